@@ -1,0 +1,13 @@
+// Framory start-up. The real windows come with the application shell.
+#include <QApplication>
+#include <QLabel>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Framory");
+    QLabel window("Framory");
+    window.resize(640, 400);
+    window.show();
+    return app.exec();
+}

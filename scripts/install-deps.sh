@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs everything Framory needs to build, run and test on Debian 12.
+set -euo pipefail
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+packages=(
+  # toolchain
+  cmake ninja-build g++ pkg-config patchelf
+  # toolkit and fonts
+  qt6-base-dev qt6-svg-dev libgl-dev fonts-liberation2
+  # video libraries (headers; loaded at run time) and the SDL row of LibAV
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libavdevice-dev libavfilter-dev
+  libsdl2-2.0-0
+  # picture layer
+  libturbojpeg0-dev libpng-dev libtiff-dev libgif-dev libopenjp2-7-dev libimagequant-dev libexif-dev
+  # help file compiler
+  fp-utils
+  # tests: fixtures, read-back decoders, desktop entry checks, a display
+  libgtest-dev googletest ffmpeg imagemagick desktop-file-utils xvfb xauth
+)
+
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${packages[@]}" >/dev/null
