@@ -1,4 +1,6 @@
 // Framory start-up. The real windows come with the application shell.
+#include "app/video/AVProbe.h"
+
 #include <QApplication>
 #include <QLabel>
 
@@ -6,6 +8,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Framory");
+    framory::TAVProbe probe;
     QLabel window("Framory");
     window.resize(640, 400);
     window.show();

@@ -1,0 +1,245 @@
+// The video probe: the program's only reader of its main input. It opens one
+// media file at a time through the FFmpeg libraries the loader bound, counts
+// and describes its streams, seeks, and decodes frames into 24-bit bitmaps
+// (blue-green-red, rows padded to 4 bytes, top row first) that it owns.
+//
+// Times crossing this interface are microseconds from the start of the
+// stream; -1 means "no value" in the records and in FrameTime.
+#pragma once
+
+#include "platform/bitmap/Bitmap.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+
+struct AVFormatContext;
+struct AVCodecContext;
+struct AVFrame;
+struct AVPacket;
+struct AVIOContext;
+struct SwsContext;
+
+namespace framory {
+
+// The library's marker for a time that has no value.
+constexpr std::int64_t NoTimeValue = INT64_MIN;
+
+// Seek flag bits for SetReadFlag.
+constexpr int SeekBackward = 1;  // land on a key frame at or before the target
+constexpr int SeekByte = 2;      // the target is a byte position
+constexpr int SeekAny = 4;       // any frame, not only key frames
+
+// Raised only for a library that is not loaded and for reading or seeking a
+// demuxer context the probe does not own.
+class EAVProbeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct TFileStreamInfo {
+    std::int64_t Start = -1;     // container start, microseconds; -1: none
+    std::int64_t Duration = -1;  // container duration, microseconds; -1: none
+    std::int32_t BitRate = -1;
+    std::int64_t Timestamp = -1;  // real-world time of the start, microseconds since 1970
+    std::int32_t Year = -1;
+    std::int32_t Track = -1;
+    QString Title;
+    QString Author;
+    QString Copyright;
+    QString Comment;
+    QString Album;
+    QString Genre;
+};
+
+struct TVideoStreamInfo {
+    QString Language;
+    QString CodecName;
+    std::int64_t StartTicks = -1;     // stream time-base units, NoTimeValue when unset
+    std::int64_t Start = -1;          // microseconds; -1 when unset
+    std::int64_t DurationTicks = -1;  // stream time-base units
+    std::int64_t Duration = -1;       // microseconds; -1 when unset
+    std::int32_t BitRate = -1;
+    std::int32_t Height = -1;
+    std::int32_t Width = -1;
+    float AspectRatio = -1.0f;  // display aspect; 0 when the sample aspect is unknown
+    std::int32_t PixelFormat = -1;
+    std::int32_t FrameRateNum = -1;
+    std::int32_t FrameRateDen = -1;
+};
+
+class TCustomAVProbe {
+public:
+    TCustomAVProbe();
+    virtual ~TCustomAVProbe();
+    TCustomAVProbe(const TCustomAVProbe&) = delete;
+    TCustomAVProbe& operator=(const TCustomAVProbe&) = delete;
+
+    // Takes a demuxer context opened elsewhere; the probe never closes it
+    // and refuses to seek or read on it.
+    virtual void AttachContext(AVFormatContext* context);
+    virtual void CloseFile();
+
+    // avcodec, avformat, avutil, swscale and myutil loaded and bound.
+    bool AVLibLoaded() const;
+    // Loads the probe's library set from folder; false with LastError set.
+    bool LoadAVLib(const QString& folder);
+
+    // Opens fileName (empty formatName: detect the format). Throws
+    // EAVProbeError when a needed library is not loaded; otherwise false
+    // with LastError set, and the probe closed.
+    bool LoadFile(const QString& fileName, const QString& formatName = QString());
+
+    // Both fill the record; false (and the record at -1/empty) on failure.
+    bool GetFileStreamInfo(TFileStreamInfo& info);
+    bool GetVideoStreamInfo(TVideoStreamInfo& info) { return GetVideoStreamInfo(-1, info); }
+    // A negative streamIndex means the first video stream.
+    bool GetVideoStreamInfo(int streamIndex, TVideoStreamInfo& info);
+
+    const QString& LastError() const { return m_lastError; }
+    bool OwnsContext() const { return m_ownsContext; }
+    bool FileOpen() const { return m_context != nullptr; }
+    AVFormatContext* Context() const { return m_context; }
+    // Name of the demuxer actually reading the file ("" with none open).
+    QString InputFormatName() const;
+
+    // All -1 while no file is open; a first-index field is -1 when the file
+    // has no stream of that kind.
+    int StreamCount() const { return m_streamCount; }
+    int ProgramCount() const { return m_programCount; }
+    int AudioStreamCount() const { return m_audioStreamCount; }
+    int VideoStreamCount() const { return m_videoStreamCount; }
+    int SubtitleStreamCount() const { return m_subtitleStreamCount; }
+    int FirstAudioStream() const { return m_firstAudioStream; }
+    int FirstVideoStream() const { return m_firstVideoStream; }
+    int FirstSubtitleStream() const { return m_firstSubtitleStream; }
+
+    // The text handed to the demuxer for a file name: the name itself, or a
+    // "unicode:utf8:" address when the locale's character set cannot carry it.
+    static std::string DemuxerFileName(const QString& fileName);
+
+protected:
+    // Sets LastError and writes the text plus a line end to the library log.
+    void Fail(int logLevel, const QString& message);
+    void CheckLibraries() const;
+    void CountStreams();
+    void CloseContext();
+
+    AVFormatContext* m_context = nullptr;
+    bool m_ownsContext = false;
+    QString m_lastError;
+    QString m_formatName;
+    int m_streamCount = -1;
+    int m_programCount = -1;
+    int m_audioStreamCount = -1;
+    int m_videoStreamCount = -1;
+    int m_subtitleStreamCount = -1;
+    int m_firstAudioStream = -1;
+    int m_firstVideoStream = -1;
+    int m_firstSubtitleStream = -1;
+
+private:
+    // Our own I/O for "unicode:" addresses (null otherwise).
+    AVIOContext* m_customIO = nullptr;
+    void* m_unicodeFile = nullptr;
+};
+
+class TAVProbe;
+
+// What ReadFrame returns: the probe's working bitmap. The picture is turned
+// into 24-bit pixels only when someone looks at it, so reading forward
+// through frames nobody keeps costs no conversion.
+class TFrameBitmapRef {
+public:
+    explicit TFrameBitmapRef(TAVProbe& probe) : m_probe(&probe) {}
+    const Bitmap& get() const;
+    operator const Bitmap&() const { return get(); }
+    const Bitmap* operator->() const { return &get(); }
+    const Bitmap& operator*() const { return get(); }
+
+private:
+    TAVProbe* m_probe;
+};
+
+class TAVProbe : public TCustomAVProbe {
+public:
+    TAVProbe();
+    ~TAVProbe() override;
+
+    void CloseFile() override;
+
+    // on sets the bits in the seek flag word, off clears them.
+    void SetReadFlag(int bits, bool on);
+    int SeekFlags() const { return m_seekFlags; }
+
+    // A negative streamIndex means the first video stream, else audio,
+    // else subtitle. A negative time seeks to the start.
+    bool Seek(int streamIndex, std::int64_t time);
+
+    // Next frame of the stream (negative: first video stream). With a time
+    // of 0 or more, seeks there first. Always returns the working bitmap.
+    TFrameBitmapRef ReadFrame(int streamIndex) { return ReadFrame(streamIndex, -1); }
+    TFrameBitmapRef ReadFrame(int streamIndex, std::int64_t time);
+
+    // The working bitmap ReadFrame fills: the last frame, black after the
+    // end of the stream, 0 × 0 after most failures.
+    const Bitmap& WorkBitmap();
+    // A copy of the last frame decoded successfully; survives failures and
+    // the end of the stream until CloseFile. Owned by the probe: copy it
+    // before changing it.
+    const Bitmap& FrameBitmap();
+
+    bool FrameReady() const { return m_frameReady; }
+    std::int64_t FrameTime() const { return m_frameTime; }
+    bool StillImageOpen() const { return m_stillImageOpen; }
+    bool SkipToTarget() const { return m_skipToTarget; }
+    bool EndOfStream() const { return m_endOfStream; }
+    std::int64_t LastRequestTime() const { return m_lastRequestTime; }
+    int LastRequestStream() const { return m_lastRequestStream; }
+    // Stream whose decoder is open; -1 when none.
+    int OpenDecoderStream() const { return m_decoderStream; }
+
+private:
+    bool SeekStream(int streamIndex, bool retry, std::int64_t time);
+    bool IsStillImageFormat() const;
+    void CloseDecoder();
+    // Makes the scaler and pixel buffer ready for the pending frame; false
+    // when the scaler cannot be made.
+    bool PrepareConversion();
+    void ConvertPendingInto(Bitmap& target);
+    void SizeWorkBitmap(int width, int height);
+
+    AVCodecContext* m_decoder = nullptr;
+    int m_decoderStream = -1;
+    SwsContext* m_scaler = nullptr;
+    std::uint8_t* m_pixelBuffer = nullptr;
+    int m_pixelBufferSize = 0;
+    Bitmap m_workBitmap;
+    Bitmap m_frameCopy;
+    bool m_stillImageOpen = false;
+    bool m_frameReady = false;
+    std::int64_t m_frameTime = -1;
+    bool m_skipToTarget = false;
+    std::int64_t m_lastRequestTime = -1;
+    int m_lastRequestStream = -1;
+    bool m_endOfStream = false;
+    int m_seekFlags = SeekAny;
+
+    // The decoded picture not yet turned into pixels, and which bitmaps
+    // are still owed that conversion.
+    AVFrame* m_pending = nullptr;
+    AVFrame* m_decoded = nullptr;
+    AVPacket* m_packet = nullptr;
+    bool m_workPending = false;
+    bool m_copyPending = false;
+    bool m_draining = false;
+    std::int64_t m_lastTimestamp = NoTimeValue;
+
+    friend class TFrameBitmapRef;
+};
+
+inline const Bitmap& TFrameBitmapRef::get() const { return m_probe->WorkBitmap(); }
+
+}  // namespace framory
