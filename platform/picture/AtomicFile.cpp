@@ -1,0 +1,84 @@
+#include "platform/picture/AtomicFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace framory {
+namespace {
+
+std::string systemReason(const std::string& what, int err) {
+    return what + ": " + std::strerror(err);
+}
+
+mode_t processUmask() {
+    static const mode_t mask = [] {
+        const mode_t m = ::umask(0);
+        ::umask(m);
+        return m;
+    }();
+    return mask;
+}
+
+}  // namespace
+
+SaveResult writeAtomically(const std::string& path,
+                           const std::function<void(const std::string&)>& produce) {
+    if (path.empty())
+        return SaveResult::failure("no file name");
+    const auto slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    const std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string temp = (slash == std::string::npos ? std::string() : folder) + "." + leaf + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return SaveResult::failure(systemReason("cannot write in " + folder, errno));
+    // mkstemp makes the file private; the finished picture gets the mode any
+    // newly created file of this user would have.
+    ::fchmod(fd, 0666 & ~processUmask());
+    ::close(fd);
+    try {
+        produce(temp);
+    } catch (const std::exception& e) {
+        ::unlink(temp.c_str());
+        return SaveResult::failure(e.what());
+    } catch (...) {
+        ::unlink(temp.c_str());
+        return SaveResult::failure("unknown failure while writing " + path);
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(temp.c_str());
+        return SaveResult::failure(systemReason("cannot replace " + path, err));
+    }
+    return SaveResult::success();
+}
+
+void writeFileBytes(const std::string& path, std::initializer_list<std::span<const std::uint8_t>> pieces) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        throw WriteError(systemReason("cannot open " + path, errno));
+    for (const auto& piece : pieces) {
+        const std::uint8_t* p = piece.data();
+        std::size_t left = piece.size();
+        while (left > 0) {
+            const ssize_t n = ::write(fd, p, left);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                const int err = n < 0 ? errno : EIO;
+                ::close(fd);
+                throw WriteError(systemReason("cannot write " + path, err));
+            }
+            p += n;
+            left -= static_cast<std::size_t>(n);
+        }
+    }
+    if (::close(fd) != 0)
+        throw WriteError(systemReason("cannot write " + path, errno));
+}
+
+}  // namespace framory

@@ -1,0 +1,180 @@
+#include "platform/picture/GifAnimation.h"
+
+#include "platform/picture/AtomicFile.h"
+#include "platform/picture/GifEncoder.h"
+#include "platform/picture/Palette.h"
+#include "platform/picture/PixelFormat.h"
+
+#include <algorithm>
+#include <numeric>
+#include <stdexcept>
+
+namespace framory {
+
+struct GifAnimation::Pending {
+    Bitmap picture;  // 24-bit for "Best", palette indices otherwise
+    int delay = 0;
+};
+
+namespace {
+
+// One palette for all frames leaves index `transparent` free; frames after
+// the first are cropped to what changed and unchanged pixels are merged into
+// that index.
+GifFrame optimisedFrame(const Bitmap& full, const Bitmap* previous, int transparent) {
+    GifFrame frame;
+    if (!previous) {
+        frame.indices = full;
+        return frame;
+    }
+    const int w = full.width(), h = full.height();
+    int left = w, right = -1, top = h, bottom = -1;
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* a = full.scanLine(y);
+        const std::uint8_t* b = previous->scanLine(y);
+        for (int x = 0; x < w; ++x)
+            if (a[x] != b[x]) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    }
+    if (right < 0) {  // nothing changed: one transparent pixel keeps the timing
+        frame.indices = Bitmap(1, 1, 8);
+        frame.indices.scanLine(0)[0] = static_cast<std::uint8_t>(transparent);
+        frame.transparentIndex = transparent;
+        return frame;
+    }
+    frame.left = left;
+    frame.top = top;
+    frame.indices = Bitmap(right - left + 1, bottom - top + 1, 8);
+    bool merged = false;
+    for (int y = top; y <= bottom; ++y) {
+        const std::uint8_t* a = full.scanLine(y);
+        const std::uint8_t* b = previous->scanLine(y);
+        std::uint8_t* d = frame.indices.scanLine(y - top);
+        for (int x = left; x <= right; ++x) {
+            const bool same = a[x] == b[x];
+            d[x - left] = same ? static_cast<std::uint8_t>(transparent) : a[x];
+            merged |= same;
+        }
+    }
+    if (merged)
+        frame.transparentIndex = transparent;
+    return frame;
+}
+
+// Colour-map optimisation: entries no frame shows are dropped and the rest
+// sorted by how often they are seen, so the table is as small as it can be.
+void optimiseColourMap(std::vector<GifFrame>& frames, std::vector<PaletteEntry>& palette, int& transparent) {
+    std::vector<std::uint64_t> uses(256, 0);
+    for (const GifFrame& f : frames)
+        for (int y = 0; y < f.indices.height(); ++y) {
+            const std::uint8_t* p = f.indices.scanLine(y);
+            for (int x = 0; x < f.indices.width(); ++x)
+                if (p[x] != f.transparentIndex)
+                    ++uses[p[x]];
+        }
+    std::vector<int> order(palette.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return uses[a] > uses[b]; });
+    std::vector<std::uint8_t> newIndex(256, 0);
+    std::vector<PaletteEntry> optimised;
+    for (const int old : order)
+        if (uses[old] > 0) {
+            newIndex[old] = static_cast<std::uint8_t>(optimised.size());
+            optimised.push_back(palette[old]);
+        }
+    if (optimised.empty())
+        optimised.push_back(palette.empty() ? 0 : palette[0]);
+    const int newTransparent = static_cast<int>(optimised.size());
+    newIndex[transparent] = static_cast<std::uint8_t>(newTransparent);
+    for (GifFrame& f : frames) {
+        for (int y = 0; y < f.indices.height(); ++y) {
+            std::uint8_t* p = f.indices.scanLine(y);
+            for (int x = 0; x < f.indices.width(); ++x)
+                p[x] = newIndex[p[x]];
+        }
+        if (f.transparentIndex >= 0)
+            f.transparentIndex = newTransparent;
+    }
+    palette = std::move(optimised);
+    transparent = newTransparent;
+}
+
+}  // namespace
+
+GifAnimation::GifAnimation(GifQuality quality) : m_quality(quality), m_depth(defaultReductionDepth()) {}
+
+GifAnimation::~GifAnimation() = default;
+
+int GifAnimation::delayHundredths(int milliseconds) { return std::clamp(milliseconds / 10, 0, 0xFFFF); }
+
+int GifAnimation::frameCount() const { return static_cast<int>(m_frames.size()); }
+
+void GifAnimation::addFrame(const Bitmap& picture, int delayMs) {
+    if (picture.isEmpty())
+        throw std::invalid_argument("an animation frame cannot be empty");
+    if (!m_frames.empty() && (picture.width() != m_width || picture.height() != m_height))
+        throw std::invalid_argument("every animation frame must have the size of the first");
+    Pending pending;
+    pending.delay = delayHundredths(delayMs);
+    switch (m_quality) {
+    case GifQuality::Best: pending.picture = picture.bitsPerPixel() == 24 ? picture : toBgr24(picture); break;
+    case GifQuality::General: pending.picture = mapToPalette(picture, webPalette(), Dither::Nearest); break;
+    case GifQuality::Good: pending.picture = mapToPalette(picture, webPalette(), Dither::FloydSteinberg); break;
+    }
+    m_width = picture.width();
+    m_height = picture.height();
+    m_frames.push_back(std::move(pending));
+}
+
+SaveResult GifAnimation::save(const std::string& path) {
+    if (m_frames.empty())
+        return SaveResult::failure("the animation has no frames");
+    std::vector<PaletteEntry> palette;
+    std::vector<GifFrame> frames;
+    int transparent = 0;
+    try {
+        const int count = frameCount();
+        std::unique_ptr<SharedPaletteQuantizer> shared;
+        if (m_quality == GifQuality::Best) {
+            // 255 colours keep one index free for the merged, unchanged pixels.
+            shared = std::make_unique<SharedPaletteQuantizer>(255, true);
+            for (const Pending& p : m_frames)
+                shared->addPicture(p.picture);
+            palette = shared->palette();
+        } else {
+            palette = webPalette();
+        }
+        transparent = static_cast<int>(palette.size());
+        frames.reserve(m_frames.size());
+        Bitmap previous;
+        for (int i = 0; i < count; ++i) {
+            if (m_progress)
+                m_progress(i, count);
+            Bitmap full = shared ? shared->remap(m_frames[i].picture) : std::move(m_frames[i].picture);
+            m_frames[i].picture = Bitmap{};  // only the reduced frames stay in memory
+            GifFrame frame = optimisedFrame(full, i == 0 ? nullptr : &previous, transparent);
+            frame.delayHundredths = m_frames[i].delay;
+            frame.graphicControl = true;
+            frame.loopExtension = i == 0;
+            frames.push_back(std::move(frame));
+            previous = std::move(full);
+        }
+        m_frames.clear();
+        if (m_quality != GifQuality::Best)
+            optimiseColourMap(frames, palette, transparent);
+    } catch (const std::exception& e) {
+        m_frames.clear();
+        return SaveResult::failure(e.what());
+    }
+    // The free index for transparency must exist in the written table.
+    std::vector<PaletteEntry> table = palette;
+    if (static_cast<int>(table.size()) <= transparent)
+        table.resize(transparent + 1, 0);
+    return writeAtomically(path, [&](const std::string& temp) { encodeGif(temp, m_width, m_height, table, frames); });
+}
+
+}  // namespace framory

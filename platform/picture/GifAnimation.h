@@ -1,0 +1,65 @@
+// An animated GIF built frame by frame and written in one go. Every frame
+// gets a delay; the first also carries the looping extension (count 0, for
+// ever). At the end the frames are reduced to one palette and optimised:
+// each frame after the first is cropped to the rectangle that changed, and
+// pixels that did not change inside it become transparent.
+#pragma once
+
+#include "platform/bitmap/Bitmap.h"
+#include "platform/picture/PictureTypes.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace framory {
+
+enum class GifQuality {
+    Best,     // one optimal palette shared by all frames (libimagequant)
+    General,  // the 216-colour web palette, nearest colour
+    Good,     // the web palette with Floyd-Steinberg dithering
+};
+
+class GifAnimation {
+public:
+    explicit GifAnimation(GifQuality quality);
+    ~GifAnimation();
+    GifAnimation(const GifAnimation&) = delete;
+    GifAnimation& operator=(const GifAnimation&) = delete;
+
+    // GIF delays count hundredths of a second: milliseconds / 10, truncated
+    // (50 -> 5, 55 -> 5, 5 -> 0); negative delays count as 0.
+    static int delayHundredths(int milliseconds);
+
+    // Adds the picture as the next frame, shown for delayMs. The first frame
+    // fixes the animation's size; a frame of another size is refused with
+    // std::invalid_argument and the animation stays as it was. "Best" keeps
+    // the 24-bit pictures until save(); the web-palette qualities keep only
+    // one palette index per pixel.
+    void addFrame(const Bitmap& picture, int delayMs);
+
+    int frameCount() const;
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    GifQuality quality() const { return m_quality; }
+    // Reduction depth taken from the global default when the animation was made.
+    int reductionDepth() const { return m_depth; }
+
+    // Called with (frame index, frame count) while save() prepares frames.
+    void setProgress(std::function<void(int, int)> progress) { m_progress = std::move(progress); }
+
+    // Reduces, optimises and writes the animation. The file is complete or
+    // absent; failures give the reason. The frames are consumed.
+    SaveResult save(const std::string& path);
+
+private:
+    struct Pending;
+    GifQuality m_quality;
+    int m_depth;
+    int m_width = 0;
+    int m_height = 0;
+    std::vector<Pending> m_frames;
+    std::function<void(int, int)> m_progress;
+};
+
+}  // namespace framory

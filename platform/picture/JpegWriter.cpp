@@ -1,0 +1,129 @@
+#include "platform/picture/AtomicFile.h"
+#include "platform/picture/JpegEncoder.h"
+#include "platform/picture/PixelFormat.h"
+#include "platform/picture/Writers.h"
+
+#include <libexif/exif-data.h>
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace framory {
+namespace {
+
+void addAscii(ExifData* data, ExifMem* mem, ExifTag tag, const std::string& text) {
+    if (text.empty())
+        return;
+    ExifEntry* entry = exif_entry_new_mem(mem);
+    if (!entry)
+        throw WriteError("out of memory for EXIF data");
+    const std::size_t size = text.size() + 1;
+    entry->data = static_cast<unsigned char*>(exif_mem_alloc(mem, static_cast<ExifLong>(size)));
+    if (!entry->data) {
+        exif_entry_unref(entry);
+        throw WriteError("out of memory for EXIF data");
+    }
+    std::memcpy(entry->data, text.c_str(), size);
+    entry->size = static_cast<unsigned int>(size);
+    entry->components = size;
+    entry->format = EXIF_FORMAT_ASCII;
+    entry->tag = tag;
+    exif_content_add_entry(data->ifd[EXIF_IFD_0], entry);
+    exif_entry_unref(entry);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> exifSegment(const SaveParams& params) {
+    ExifMem* mem = exif_mem_new_default();
+    ExifData* data = exif_data_new_mem(mem);
+    if (!mem || !data) {
+        exif_data_unref(data);
+        exif_mem_unref(mem);
+        throw WriteError("out of memory for EXIF data");
+    }
+    exif_data_set_byte_order(data, EXIF_BYTE_ORDER_INTEL);
+    exif_data_set_data_type(data, EXIF_DATA_TYPE_COMPRESSED);
+    std::vector<std::uint8_t> segment;
+    try {
+        addAscii(data, mem, EXIF_TAG_MAKE, params.exifMake);
+        addAscii(data, mem, EXIF_TAG_MODEL, params.exifModel);
+        addAscii(data, mem, EXIF_TAG_SOFTWARE, params.exifSoftware);
+        unsigned char* block = nullptr;
+        unsigned int size = 0;
+        exif_data_save_data(data, &block, &size);  // starts with "Exif\0\0"
+        if (!block || size == 0 || size + 2 > 0xFFFF) {
+            std::free(block);
+            throw WriteError("cannot build the EXIF block");
+        }
+        segment = {0xFF, 0xE1, static_cast<std::uint8_t>((size + 2) >> 8),
+                   static_cast<std::uint8_t>((size + 2) & 0xFF)};
+        segment.insert(segment.end(), block, block + size);
+        std::free(block);
+    } catch (...) {
+        exif_data_unref(data);
+        exif_mem_unref(mem);
+        throw;
+    }
+    exif_data_unref(data);
+    exif_mem_unref(mem);
+    return segment;
+}
+
+JpegEncoder::JpegEncoder() : m_handle(tjInitCompress()) {
+    if (!m_handle)
+        throw WriteError(std::string("JPEG encoder: ") + tjGetErrorStr2(nullptr));
+}
+
+JpegEncoder::~JpegEncoder() {
+    tjFree(m_buffer);
+    tjDestroy(m_handle);
+}
+
+JpegBytes JpegEncoder::encode(const Bitmap& picture, const SaveParams& params) {
+    if (picture.isEmpty())
+        throw WriteError("the picture is empty");
+    Bitmap holder;
+    if (picture.bitsPerPixel() != 24)
+        holder = toBgr24(picture);
+    const Bitmap& pic = picture.bitsPerPixel() == 24 ? picture : holder;
+    // The worst-case size is allocated once and reused, so the encoder never
+    // grows its buffer while compressing.
+    const unsigned long needed = tjBufSize(pic.width(), pic.height(), TJSAMP_420);
+    if (needed > m_capacity) {
+        tjFree(m_buffer);
+        m_buffer = tjAlloc(static_cast<int>(needed));
+        m_capacity = m_buffer ? needed : 0;
+        if (!m_buffer)
+            throw WriteError("out of memory for the JPEG encoder");
+    }
+    unsigned long size = m_capacity;
+    const int quality = std::clamp(params.jpegQuality, 1, 100);
+    if (tjCompress2(m_handle, pic.bits(), pic.width(), pic.stride(), pic.height(), TJPF_BGR, &m_buffer, &size,
+                    TJSAMP_420, quality, TJFLAG_NOREALLOC) != 0)
+        throw WriteError(std::string("JPEG encoder: ") + tjGetErrorStr2(m_handle));
+    JpegBytes out;
+    out.data = m_buffer;
+    out.size = size;
+    if (params.hasExif) {
+        out.exifSegment = exifSegment(params);
+        // After SOI and, when there is one, the JFIF APP0 segment.
+        out.exifOffset = 2;
+        if (size > 6 && m_buffer[2] == 0xFF && m_buffer[3] == 0xE0)
+            out.exifOffset = 4 + ((static_cast<std::size_t>(m_buffer[4]) << 8) | m_buffer[5]);
+        out.exifOffset = std::min<std::size_t>(out.exifOffset, size);
+    }
+    return out;
+}
+
+void JpegWriter::write(const WriteRequest& request, const std::string& path) const {
+    thread_local JpegEncoder encoder;
+    const JpegBytes jpeg = encoder.encode(request.picture, request.params);
+    writeFileBytes(path, {std::span<const std::uint8_t>(jpeg.data, jpeg.exifOffset ? jpeg.exifOffset : jpeg.size),
+                          std::span<const std::uint8_t>(jpeg.exifSegment),
+                          std::span<const std::uint8_t>(jpeg.data + (jpeg.exifOffset ? jpeg.exifOffset : jpeg.size),
+                                                        jpeg.size - (jpeg.exifOffset ? jpeg.exifOffset : jpeg.size))});
+}
+
+}  // namespace framory

@@ -1,0 +1,379 @@
+#include "platform/picture/Palette.h"
+
+#include "platform/picture/PixelFormat.h"
+
+#include <libimagequant.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+
+namespace framory {
+namespace {
+
+std::atomic<int> g_reductionDepth{8};
+
+struct DiffusionTap {
+    int dx, dy, weight;
+};
+constexpr std::array<DiffusionTap, 4> kFloydSteinberg{{{1, 0, 7}, {-1, 1, 3}, {0, 1, 5}, {1, 1, 1}}};
+constexpr int kFloydSteinbergSum = 16;
+constexpr std::array<DiffusionTap, 12> kStucki{{{1, 0, 8}, {2, 0, 4},
+                                                 {-2, 1, 2}, {-1, 1, 4}, {0, 1, 8}, {1, 1, 4}, {2, 1, 2},
+                                                 {-2, 2, 1}, {-1, 2, 2}, {0, 2, 4}, {1, 2, 2}, {2, 2, 1}}};
+constexpr int kStuckiSum = 42;
+
+template <typename Taps>
+void spread(std::vector<std::vector<int>>& rows, int width, int x, int error, const Taps& taps, int sum) {
+    for (const auto& t : taps) {
+        const int nx = x + t.dx;
+        if (nx < 0 || nx >= width || t.dy >= static_cast<int>(rows.size()))
+            continue;
+        rows[t.dy][nx] += error * t.weight / sum;
+    }
+}
+
+Bitmap monochromeBitmap(int width, int height) {
+    Bitmap out(width, height, 1);
+    out.palette() = {0x000000, 0xFFFFFF};
+    return out;
+}
+
+// Finds the nearest palette entry by squared RGB distance, remembering
+// answers: in a table over every 24-bit colour for large jobs, in a hash map
+// for small ones.
+class NearestColour {
+public:
+    NearestColour(const std::vector<PaletteEntry>& palette, bool large) : m_palette(palette) {
+        m_web = palette == webPalette();
+        if (large && !m_web) {
+            m_table.assign(std::size_t{1} << 24, 0);
+            m_known.assign((std::size_t{1} << 24) / 64, 0);
+        }
+    }
+    int operator()(int r, int g, int b) {
+        r = std::clamp(r, 0, 255);
+        g = std::clamp(g, 0, 255);
+        b = std::clamp(b, 0, 255);
+        if (m_web)  // the web palette is a uniform cube: each channel rounds on its own
+            return ((r + 25) / 51) * 36 + ((g + 25) / 51) * 6 + (b + 25) / 51;
+        const PaletteEntry key = rgbOf(r, g, b);
+        if (!m_table.empty()) {
+            std::uint64_t& word = m_known[key >> 6];
+            const std::uint64_t bit = std::uint64_t{1} << (key & 63);
+            if (!(word & bit)) {
+                m_table[key] = static_cast<std::uint8_t>(search(r, g, b));
+                word |= bit;
+            }
+            return m_table[key];
+        }
+        if (auto it = m_cache.find(key); it != m_cache.end())
+            return it->second;
+        const int best = search(r, g, b);
+        if (m_cache.size() < (1u << 18))
+            m_cache.emplace(key, best);
+        return best;
+    }
+
+private:
+    int search(int r, int g, int b) const {
+        int best = 0;
+        long bestDistance = -1;
+        for (std::size_t i = 0; i < m_palette.size(); ++i) {
+            const long dr = r - redOf(m_palette[i]), dg = g - greenOf(m_palette[i]),
+                       db = b - blueOf(m_palette[i]);
+            const long d = dr * dr + dg * dg + db * db;
+            if (bestDistance < 0 || d < bestDistance) {
+                bestDistance = d;
+                best = static_cast<int>(i);
+            }
+        }
+        return best;
+    }
+
+    const std::vector<PaletteEntry>& m_palette;
+    bool m_web = false;
+    std::unordered_map<PaletteEntry, int> m_cache;
+    std::vector<std::uint8_t> m_table;
+    std::vector<std::uint64_t> m_known;
+};
+
+Bitmap mapWith(NearestColour& nearest, const Bitmap& pic, const std::vector<PaletteEntry>& palette,
+               Dither dither);
+
+// Distinct colours of a 24-bit picture, or false when there are more than max.
+bool distinctColours(const Bitmap& pic, std::size_t max, std::unordered_map<PaletteEntry, int>& found) {
+    found.clear();
+    PaletteEntry last = 0xFFFFFFFFu;
+    for (int y = 0; y < pic.height(); ++y) {
+        const std::uint8_t* p = pic.scanLine(y);
+        for (int x = 0; x < pic.width(); ++x, p += 3) {
+            const PaletteEntry c = rgbOf(p[2], p[1], p[0]);
+            if (c == last)
+                continue;
+            last = c;
+            if (found.emplace(c, static_cast<int>(found.size())).second && found.size() > max)
+                return false;
+        }
+    }
+    return true;
+}
+
+Bitmap repack(const Bitmap& indexed, int depth) {
+    if (indexed.bitsPerPixel() == depth)
+        return indexed;
+    Bitmap out(indexed.width(), indexed.height(), depth);
+    out.palette() = indexed.palette();
+    for (int y = 0; y < indexed.height(); ++y)
+        for (int x = 0; x < indexed.width(); ++x)
+            setPaletteIndex(out, x, y, paletteIndexAt(indexed, x, y));
+    return out;
+}
+
+void bgrRowToRgba(liq_color rowOut[], int row, int width, void* user) {
+    const auto* pic = static_cast<const Bitmap*>(user);
+    const std::uint8_t* p = pic->scanLine(row);
+    for (int x = 0; x < width; ++x, p += 3)
+        rowOut[x] = liq_color{p[2], p[1], p[0], 255};
+}
+
+struct LiqAttr {
+    liq_attr* attr;
+    explicit LiqAttr(int maxColours) : attr(liq_attr_create()) {
+        if (!attr)
+            throw std::runtime_error("colour quantiser could not start");
+        liq_set_max_colors(attr, std::clamp(maxColours, 2, 256));
+        liq_set_speed(attr, 3);
+    }
+    ~LiqAttr() { liq_attr_destroy(attr); }
+};
+
+liq_image* liqImageOf(liq_attr* attr, const Bitmap& pic24) {
+    liq_image* image = liq_image_create_custom(attr, bgrRowToRgba, const_cast<Bitmap*>(&pic24),
+                                               pic24.width(), pic24.height(), 0);
+    if (!image)
+        throw std::runtime_error("colour quantiser refused the picture");
+    return image;
+}
+
+Bitmap writeRemapped(liq_result* result, liq_image* image, const Bitmap& pic24) {
+    Bitmap out(pic24.width(), pic24.height(), 8);
+    std::vector<unsigned char*> rows(pic24.height());
+    for (int y = 0; y < pic24.height(); ++y)
+        rows[y] = out.scanLine(y);
+    if (liq_write_remapped_image_rows(result, image, rows.data()) != LIQ_OK)
+        throw std::runtime_error("colour quantiser could not map the picture");
+    const liq_palette* pal = liq_get_palette(result);
+    out.palette().clear();
+    for (unsigned i = 0; i < pal->count; ++i)
+        out.palette().push_back(rgbOf(pal->entries[i].r, pal->entries[i].g, pal->entries[i].b));
+    return out;
+}
+
+}  // namespace
+
+const std::vector<PaletteEntry>& webPalette() {
+    static const std::vector<PaletteEntry> palette = [] {
+        std::vector<PaletteEntry> p;
+        for (int r = 0; r < 6; ++r)
+            for (int g = 0; g < 6; ++g)
+                for (int b = 0; b < 6; ++b)
+                    p.push_back(rgbOf(r * 51, g * 51, b * 51));
+        return p;
+    }();
+    return palette;
+}
+
+Bitmap reduceToMonochrome(const Bitmap& picture, Dither dither) {
+    const Bitmap converted = picture.bitsPerPixel() == 24 ? Bitmap{} : toBgr24(picture);
+    const Bitmap& pic = picture.bitsPerPixel() == 24 ? picture : converted;
+    const int w = pic.width(), h = pic.height();
+    Bitmap out = monochromeBitmap(w, h);
+    // Grey levels scaled by 3 keep the equal-weight mean exact: white above 382.
+    std::vector<std::vector<int>> err(3, std::vector<int>(w, 0));
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* p = pic.scanLine(y);
+        for (int x = 0; x < w; ++x, p += 3) {
+            const int level = p[0] + p[1] + p[2] + (dither == Dither::Nearest ? 0 : err[0][x]);
+            const bool white = level > 382;
+            if (white)
+                setPaletteIndex(out, x, y, 1);
+            if (dither == Dither::Nearest)
+                continue;
+            const int error = level - (white ? 765 : 0);
+            if (dither == Dither::Stucki)
+                spread(err, w, x, error, kStucki, kStuckiSum);
+            else
+                spread(err, w, x, error, kFloydSteinberg, kFloydSteinbergSum);
+        }
+        std::rotate(err.begin(), err.begin() + 1, err.end());
+        std::fill(err.back().begin(), err.back().end(), 0);
+    }
+    return out;
+}
+
+Bitmap mapToPalette(const Bitmap& picture, const std::vector<PaletteEntry>& palette, Dither dither) {
+    if (palette.empty() || palette.size() > 256)
+        throw std::invalid_argument("a palette needs 1 to 256 entries");
+    const Bitmap converted = picture.bitsPerPixel() == 24 ? Bitmap{} : toBgr24(picture);
+    const Bitmap& pic = picture.bitsPerPixel() == 24 ? picture : converted;
+    NearestColour nearest(palette, static_cast<long long>(pic.width()) * pic.height() > 200000);
+    return mapWith(nearest, pic, palette, dither);
+}
+
+namespace {
+Bitmap mapWith(NearestColour& nearest, const Bitmap& pic, const std::vector<PaletteEntry>& palette,
+               Dither dither) {
+    const int w = pic.width(), h = pic.height();
+    Bitmap out(w, h, 8);
+    out.palette() = palette;
+    // One error buffer per channel (blue, green, red), each three rows deep.
+    std::array<std::vector<std::vector<int>>, 3> err;
+    for (auto& e : err)
+        e.assign(3, std::vector<int>(w, 0));
+    const bool diffuse = dither != Dither::Nearest;
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* p = pic.scanLine(y);
+        std::uint8_t* o = out.scanLine(y);
+        for (int x = 0; x < w; ++x, p += 3) {
+            int c[3] = {p[0], p[1], p[2]};
+            if (diffuse)
+                for (int k = 0; k < 3; ++k)
+                    c[k] = std::clamp(c[k] + err[k][0][x], 0, 255);
+            const int index = nearest(c[2], c[1], c[0]);
+            o[x] = static_cast<std::uint8_t>(index);
+            if (!diffuse)
+                continue;
+            const PaletteEntry chosen = palette[index];
+            const int got[3] = {blueOf(chosen), greenOf(chosen), redOf(chosen)};
+            for (int k = 0; k < 3; ++k) {
+                if (dither == Dither::Stucki)
+                    spread(err[k], w, x, c[k] - got[k], kStucki, kStuckiSum);
+                else
+                    spread(err[k], w, x, c[k] - got[k], kFloydSteinberg, kFloydSteinbergSum);
+            }
+        }
+        if (diffuse)
+            for (auto& e : err) {
+                std::rotate(e.begin(), e.begin() + 1, e.end());
+                std::fill(e.back().begin(), e.back().end(), 0);
+            }
+    }
+    return out;
+}
+}  // namespace
+
+Bitmap quantize(const Bitmap& picture, int maxColours, bool dither) {
+    maxColours = std::clamp(maxColours, 2, 256);
+    const Bitmap converted = picture.bitsPerPixel() == 24 ? Bitmap{} : toBgr24(picture);
+    const Bitmap& pic = picture.bitsPerPixel() == 24 ? picture : converted;
+    std::unordered_map<PaletteEntry, int> colours;
+    if (distinctColours(pic, static_cast<std::size_t>(maxColours), colours)) {
+        Bitmap out(pic.width(), pic.height(), 8);
+        out.palette().resize(colours.size());
+        for (const auto& [colour, index] : colours)
+            out.palette()[index] = colour;
+        for (int y = 0; y < pic.height(); ++y) {
+            const std::uint8_t* p = pic.scanLine(y);
+            std::uint8_t* o = out.scanLine(y);
+            for (int x = 0; x < pic.width(); ++x, p += 3)
+                o[x] = static_cast<std::uint8_t>(colours[rgbOf(p[2], p[1], p[0])]);
+        }
+        return out;
+    }
+    LiqAttr attr(maxColours);
+    liq_image* image = liqImageOf(attr.attr, pic);
+    liq_result* result = nullptr;
+    if (liq_image_quantize(image, attr.attr, &result) != LIQ_OK) {
+        liq_image_destroy(image);
+        throw std::runtime_error("colour quantisation failed");
+    }
+    liq_set_dithering_level(result, dither ? 1.0f : 0.0f);
+    try {
+        Bitmap out = writeRemapped(result, image, pic);
+        liq_result_destroy(result);
+        liq_image_destroy(image);
+        return out;
+    } catch (...) {
+        liq_result_destroy(result);
+        liq_image_destroy(image);
+        throw;
+    }
+}
+
+Bitmap toIndexed(const Bitmap& picture, int depth) {
+    if (depth != 1 && depth != 4 && depth != 8)
+        throw std::invalid_argument("palette depth must be 1, 4 or 8");
+    const std::size_t capacity = std::size_t{1} << depth;
+    if (picture.bitsPerPixel() <= 8 && picture.palette().size() <= capacity &&
+        !picture.palette().empty())
+        return repack(picture, depth);
+    if (depth == 1)
+        return reduceToMonochrome(picture, Dither::Nearest);
+    return repack(quantize(picture, static_cast<int>(capacity), true), depth);
+}
+
+struct SharedPaletteQuantizer::State {
+    LiqAttr attr;
+    liq_histogram* histogram = nullptr;
+    bool dither;
+    bool made = false;
+    std::vector<PaletteEntry> palette;
+    std::unique_ptr<NearestColour> nearest;
+    State(int maxColours, bool d) : attr(maxColours), dither(d) {
+        histogram = liq_histogram_create(attr.attr);
+        if (!histogram)
+            throw std::runtime_error("colour quantiser could not start");
+    }
+    ~State() { liq_histogram_destroy(histogram); }
+};
+
+SharedPaletteQuantizer::SharedPaletteQuantizer(int maxColours, bool dither)
+    : m_state(std::make_unique<State>(maxColours, dither)) {}
+
+SharedPaletteQuantizer::~SharedPaletteQuantizer() = default;
+
+void SharedPaletteQuantizer::addPicture(const Bitmap& picture) {
+    if (m_state->made)
+        throw std::logic_error("the shared palette is already made");
+    const Bitmap converted = picture.bitsPerPixel() == 24 ? Bitmap{} : toBgr24(picture);
+    const Bitmap& pic = picture.bitsPerPixel() == 24 ? picture : converted;
+    liq_image* image = liqImageOf(m_state->attr.attr, pic);
+    const liq_error e = liq_histogram_add_image(m_state->histogram, m_state->attr.attr, image);
+    liq_image_destroy(image);
+    if (e != LIQ_OK)
+        throw std::runtime_error("colour quantiser could not read the picture");
+}
+
+const std::vector<PaletteEntry>& SharedPaletteQuantizer::palette() {
+    if (!m_state->made) {
+        liq_result* result = nullptr;
+        if (liq_histogram_quantize(m_state->histogram, m_state->attr.attr, &result) != LIQ_OK)
+            throw std::runtime_error("colour quantisation failed");
+        const liq_palette* pal = liq_get_palette(result);
+        for (unsigned i = 0; i < pal->count; ++i)
+            m_state->palette.push_back(rgbOf(pal->entries[i].r, pal->entries[i].g, pal->entries[i].b));
+        liq_result_destroy(result);
+        m_state->made = true;
+        m_state->nearest = std::make_unique<NearestColour>(m_state->palette, true);
+    }
+    return m_state->palette;
+}
+
+Bitmap SharedPaletteQuantizer::remap(const Bitmap& picture) {
+    // The quantiser's own remapping refines the palette for each picture; the
+    // pictures must index one unchanging table, so the mapping is done here.
+    palette();
+    const Bitmap converted = picture.bitsPerPixel() == 24 ? Bitmap{} : toBgr24(picture);
+    const Bitmap& pic = picture.bitsPerPixel() == 24 ? picture : converted;
+    return mapWith(*m_state->nearest, pic, m_state->palette,
+                   m_state->dither ? Dither::FloydSteinberg : Dither::Nearest);
+}
+
+int defaultReductionDepth() { return g_reductionDepth.load(); }
+void setDefaultReductionDepth(int bits) { g_reductionDepth.store(std::clamp(bits, 1, 8)); }
+
+}  // namespace framory
