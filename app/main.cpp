@@ -1,16 +1,10 @@
-// Framory start-up. The real windows come with the application shell.
-#include "app/video/AVProbe.h"
+// Framory: turns a video into still pictures.
+#include "app/shell/ProgramStart.h"
 
 #include <QApplication>
-#include <QLabel>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName("Framory");
-    framory::TAVProbe probe;
-    QLabel window("Framory");
-    window.resize(640, 400);
-    window.show();
-    return app.exec();
+    return framory::RunProgram(app);
 }

@@ -1,0 +1,235 @@
+#include "app/convert/ConfirmBox.h"
+
+#include "app/assets/Art.h"
+#include "app/shell/MainWindow.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QShowEvent>
+
+std::int32_t sure_mode = 0;
+QString sure_message;
+bool sure_ok = false;
+bool sure_yes_all = false;
+bool sure_cancel = false;
+
+Tsure_Form* sure_Form = nullptr;
+
+namespace {
+
+TKivImage* MakeAnswer(Tsure_Form* box, const char* name)
+{
+    auto* b = new TKivImage(box);
+    b->setObjectName(name);
+    b->setGeometry(0, 148, 75, 29);
+    b->setCursor(Qt::PointingHandCursor);
+    b->hide();
+    return b;
+}
+
+bool ActsOnButton(const QMouseEvent* e)
+{
+    // the right button is ignored by press and release
+    return e->button() == Qt::LeftButton || e->button() == Qt::MiddleButton;
+}
+
+} // namespace
+
+Tsure_Form::Tsure_Form() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint)
+{
+    sure_Form = this;
+    setObjectName("sure_Form");
+    setWindowTitle(QStringLiteral("Framory"));
+    setFont(framory::SkinFont(11));
+    setModal(true);
+
+    Image1 = new TSkinImage(this);
+    Image1->setObjectName("Image1");
+    Image1->SetPicture(framory::LoadArt("sure_skin"));
+    Image1->move(0, 0);
+    Image1->DragsWindow = true;
+    Image1->OnMouseDown = [this](QMouseEvent*) { Image1MouseDown(); };
+    setFixedSize(363, 197);
+
+    Label1 = new QLabel(this);
+    Label1->setObjectName("Label1");
+    Label1->setFont(framory::SkinFont(12));
+    Label1->setStyleSheet(QStringLiteral("background: transparent; color: #1f2328;"));
+    Label1->move(56, 70);
+
+    OK_button = MakeAnswer(this, "OK_button");
+    YESALL_button = MakeAnswer(this, "YESALL_button");
+    NO_button = MakeAnswer(this, "NO_button");
+    cancel_button = MakeAnswer(this, "cancel_button");
+    for (TKivImage* b : {OK_button, YESALL_button, NO_button, cancel_button}) {
+        b->OnMouseEnter = [this](TKivImage* s) { PaintFace(s, Hover); };
+        b->OnMouseLeave = [this](TKivImage* s) { PaintFace(s, Normal); };
+        b->OnMouseDown = [this](TKivImage* s, QMouseEvent* e) {
+            if (ActsOnButton(e))
+                PaintFace(s, Pressed);
+        };
+        b->OnMouseUp = [this](TKivImage* s, QMouseEvent* e) {
+            if (!ActsOnButton(e))
+                return;
+            PaintFace(s, Hover);
+            Answer(s);
+        };
+    }
+
+    KivButton2 = new TKivButton(this);
+    KivButton2->setObjectName("KivButton2");
+    KivButton2->SetPicture(framory::LoadArt("close_button"));
+    KivButton2->SetAni(true);
+    KivButton2->setGeometry(306, 1, 45, 19);
+    KivButton2->OnClick = [this] { KivButton2Click(); };
+
+    FormCreate();
+}
+
+Tsure_Form::~Tsure_Form()
+{
+    if (sure_Form == this)
+        sure_Form = nullptr;
+}
+
+void Tsure_Form::FormCreate()
+{
+    framory::ApplyRoundedShape(this);
+    sure_ok = sure_yes_all = sure_cancel = false;
+    sure_mode = 0;
+}
+
+int Tsure_Form::SourceRow(const TKivImage* button) const
+{
+    if (button == OK_button)
+        return 58;
+    if (button == cancel_button)
+        return 87;
+    if (button == YESALL_button)
+        return 174;
+    return 203;  // NO_button
+}
+
+void Tsure_Form::PaintFace(TKivImage* button, Face face)
+{
+    QImage& canvas = button->PictureCanvas();
+    QPainter p(&canvas);
+    if (Form1 && !Form1->main_button3->Picture().isNull())
+        p.drawImage(QRect(0, 0, 75, 29), Form1->main_button3->Picture(), QRect(int(face), SourceRow(button), 75, 29));
+    p.end();
+    button->repaint();
+}
+
+void Tsure_Form::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    FormActivate();
+}
+
+void Tsure_Form::FormActivate()
+{
+    sure_ok = sure_yes_all = sure_cancel = false;
+    for (TKivImage* b : {OK_button, YESALL_button, NO_button, cancel_button}) {
+        PaintFace(b, Normal);
+        b->hide();
+    }
+    auto place = [](TKivImage* b, int left) {
+        b->move(left, 148);
+        b->show();
+    };
+    switch (sure_mode) {
+    case 0:
+        place(OK_button, 96);
+        place(cancel_button, 192);
+        break;
+    case 1:
+        place(OK_button, 142);
+        break;
+    case 2:
+        place(OK_button, 32);
+        place(YESALL_button, 107);
+        place(NO_button, 182);
+        place(cancel_button, 257);
+        break;
+    default:
+        return;  // no answer button, message unchanged
+    }
+    QString text = sure_message;
+    text.replace(QChar(13), QChar(10));
+    Label1->setText(text);
+    Label1->adjustSize();
+}
+
+void Tsure_Form::Answer(TKivImage* button)
+{
+    if (button == OK_button) {
+        sure_ok = true;
+    } else if (button == YESALL_button) {
+        sure_ok = true;
+        sure_yes_all = true;
+    } else if (button == NO_button) {
+        sure_ok = false;
+    } else if (button == cancel_button) {
+        sure_ok = false;
+        sure_cancel = true;
+    }
+    close();
+}
+
+void Tsure_Form::KivButton2Click() { close(); }
+
+void Tsure_Form::Image1MouseDown()
+{
+    // Image1 drags the box itself (DragsWindow).
+}
+
+void Tsure_Form::ApplyLabel1Hint() { Label1->setToolTip(Label1ShowHint ? Label1Hint : QString()); }
+
+namespace framory {
+
+namespace {
+
+void ShowBox(QWidget* caller)
+{
+    Tsure_Form* box = sure_Form;
+    if (caller) {
+        const QRect c = caller->geometry();
+        box->move(c.width() / 2 + c.left() - box->width() / 2, c.height() / 2 + c.top() - box->height() / 2);
+    }
+    box->hide();
+    box->exec();
+}
+
+} // namespace
+
+void AskSure(QWidget* caller, std::int32_t mode, const QString& message)
+{
+    if (!sure_Form)
+        return;
+    sure_mode = mode;
+    sure_message = message;
+    ShowBox(caller);
+}
+
+void AskSureAboutFile(QWidget* caller, std::int32_t mode, const QString& fileName, const QString& rest)
+{
+    if (!sure_Form)
+        return;
+    const bool longName = fileName.size() > 40;
+    if (longName) {
+        sure_Form->Label1ShowHint = true;
+        sure_Form->Label1Hint = fileName;
+        sure_Form->ApplyLabel1Hint();
+    }
+    sure_mode = mode;
+    sure_message = (longName ? fileName.left(40) + QStringLiteral("...") : fileName) + rest;
+    ShowBox(caller);
+    if (longName) {
+        // the hint text stays; only its showing ends
+        sure_Form->Label1ShowHint = false;
+        sure_Form->ApplyLabel1Hint();
+    }
+}
+
+} // namespace framory

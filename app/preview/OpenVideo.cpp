@@ -1,0 +1,156 @@
+// Opening a video: the Open button's handler and the information panel.
+#include "app/convert/ConfirmBox.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/Messages.h"
+#include "app/video/AVProbe.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+
+#include <exception>
+
+namespace {
+
+const QString kNotRecognised = QStringLiteral("       Can not be recognize the video format!");
+
+// A check of the opening that fails sends it down the failure path.
+struct OpenFailure {};
+
+void SetPathColour(QLineEdit* path, const QColor& colour)
+{
+    QPalette pal = path->palette();
+    pal.setColor(QPalette::Text, colour);
+    path->setPalette(pal);
+}
+
+} // namespace
+
+void TForm1::OPEN_BUTTONClick()
+{
+    const auto finish = [this] {
+        QCoreApplication::processEvents();
+        OPEN_BUTTON->setEnabled(true);
+        setCursor(Qt::ArrowCursor);
+        display->setCursor(Qt::PointingHandCursor);
+    };
+
+    setCursor(Qt::WaitCursor);
+    display->setCursor(Qt::WaitCursor);
+    OPEN_BUTTON->setEnabled(false);
+    QCoreApplication::processEvents();
+
+    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog, true);
+    if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty()) {
+        finish();
+        return;
+    }
+    const QString fileName = OpenDialog1->selectedFiles().constFirst();
+
+    try {
+        path->setText(fileName);
+        SetPathColour(path, Qt::black);
+        QCoreApplication::processEvents();
+
+        if (!probe->AVLibLoaded()) {
+            if (!probe->LoadAVLib(ProgramFolder + QStringLiteral("LibAV"))) {
+                framory::ShowMessage(this, QStringLiteral("Launch error, please reinstall."));
+                setCursor(Qt::ArrowCursor);
+                display->setCursor(Qt::PointingHandCursor);
+                OPEN_BUTTON->setEnabled(true);
+                return;
+            }
+        }
+
+        QCoreApplication::processEvents();
+        if (!probe->LoadFile(fileName, QString())) {
+            framory::AskSure(this, 1, kNotRecognised);
+            path->clear();
+            setCursor(Qt::ArrowCursor);
+            display->setCursor(Qt::PointingHandCursor);
+            OPEN_BUTTON->setEnabled(true);
+            return;
+        }
+
+        ComboBox2->setCurrentIndex(0);
+        StartTime = 0;
+
+        // A record the probe cannot fill (no duration, no video stream) ends
+        // the opening here rather than leaving a picture size of -1 x -1.
+        framory::TFileStreamInfo fileInfo;
+        if (!probe->GetFileStreamInfo(fileInfo))
+            throw OpenFailure{};
+        EndTime = fileInfo.Duration;
+
+        framory::TVideoStreamInfo videoInfo;
+        if (!probe->GetVideoStreamInfo(-1, videoInfo))
+            throw OpenFailure{};
+        VideoWidth = videoInfo.Width;
+        VideoHeight = videoInfo.Height;
+        if (VideoHeight == 0)
+            throw OpenFailure{};
+        SizeRatio = double(VideoWidth) / double(VideoHeight);
+
+        pic_width->setValue(VideoWidth);
+        pic_height->setValue(VideoHeight);
+        CheckBox5Click();
+
+        VideoDuration = EndTime;
+
+        if (videoInfo.FrameRateDen == 0)
+            throw OpenFailure{};
+        FrameRate = std::int32_t(videoInfo.FrameRateNum / videoInfo.FrameRateDen);
+        if (FrameRate == 0)
+            FrameRate = 1;
+
+        // whole seconds first, then frames
+        TotalFrames = (VideoDuration / 1000000) * FrameRate;
+        if (TotalFrames == 0)
+            throw OpenFailure{};
+        FrameInterval = VideoDuration / TotalFrames;
+
+        CurrentPosition = 0;
+        ShowNextFrame();
+
+        FieldsUpdating = true;
+        duration_info->setText(TimeText(VideoDuration, QStringLiteral("hh:mm:ss:zzz")));
+        frame_info->setText(QString::number(TotalFrames));
+        size_info->setText(QStringLiteral("%1 x %2").arg(VideoWidth).arg(VideoHeight));
+        aspect_info->setText(FormatRatio(double(VideoWidth) / double(VideoHeight)) + QStringLiteral(" : 1"));
+        fps_info->setText(QString::number(FrameRate) + QStringLiteral(" FPS"));
+        for (QLabel* l : {duration_info, frame_info, size_info, aspect_info, fps_info})
+            l->adjustSize();
+        ShowWorkArea();
+        UpdateImageCount();
+        SH_EDIT->setText(QStringLiteral("00"));
+        SM_EDIT->setText(QStringLiteral("00"));
+        SS_EDIT->setText(QStringLiteral("00"));
+        ShowTimeInFields(VideoDuration, EH_EDIT, EM_EDIT, ES_EDIT);
+        FieldsUpdating = false;
+
+        work_image->show();
+        TimelineFrame = 0;
+        PaintBox1->repaint();
+
+        for (TKivButton* b : {PLAY_BUTTON, PAUSE_BUTTON, STOP_BUTTON, PREV_BUTTON, NEXT_BUTTON, CAP_BUTTON})
+            b->setEnabled(true);
+        Panel1->move(274, Panel1->y());
+        Panel2->move(481, Panel2->y());
+        PlaceWorkBar();
+    } catch (...) {
+        // OpenFailure, or an error raised by the probe (a library not loaded,
+        // a frame that cannot be read)
+        FieldsUpdating = false;
+        framory::AskSure(this, 1, kNotRecognised);
+        path->clear();
+        for (TKivButton* b : {PLAY_BUTTON, PAUSE_BUTTON, STOP_BUTTON, PREV_BUTTON, NEXT_BUTTON, CAP_BUTTON})
+            b->setEnabled(false);
+        for (QLabel* l : {duration_info, frame_info, size_info, aspect_info, fps_info, work_info})
+            l->clear();
+    }
+    finish();
+}

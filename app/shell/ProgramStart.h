@@ -1,0 +1,23 @@
+#pragma once
+// The program's start: the application title, the six windows created hidden
+// in their fixed order, the splash shown modally, then the message loop that
+// shows the main window.
+#include <QString>
+#include <QStringList>
+
+class QApplication;
+
+namespace framory {
+
+// Creates Form1, RUN_FORM, about_form, logo_flash, sure_Form and Form3, in
+// that order (each window's creation handler runs before the next exists).
+void CreateForms();
+
+// Class names of the windows in the order CreateForms made them.
+const QStringList& CreationOrder();
+
+// Centres the splash, shows it modally, destroys it, then shows the main
+// window and runs the message loop until the main window closes.
+int RunProgram(QApplication& app);
+
+} // namespace framory

@@ -1,0 +1,68 @@
+#pragma once
+// What every Framory window shares: the rounded outline, dragging by the
+// background, the skin fonts and the publisher's addresses.
+#include <QFont>
+#include <QImage>
+#include <QPoint>
+#include <QRegion>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QMouseEvent;
+
+namespace framory {
+
+// The rounded outline (1, 1)-(width, height) with 9 x 9 corner ellipses; the
+// top row and the left column fall outside, as with the window regions the
+// skins were drawn for.
+QRegion RoundedWindowRegion(int width, int height);
+
+// Clips the window to RoundedWindowRegion of its own size.
+void ApplyRoundedShape(QWidget* window);
+
+// Hands the dragging of the window that holds `child` to the window system
+// (releasing any mouse grab first). False when the platform refuses; the
+// caller then follows the pointer itself.
+bool StartSystemDrag(QWidget* child);
+
+// "MS Sans Serif", "Microsoft Sans Serif" and "Arial" map onto Liberation
+// Sans, which has the same metrics as Arial.
+QFont SkinFont(int pixelSize, bool bold = false, const QString& family = QStringLiteral("MS Sans Serif"));
+void InstallFontSubstitutions();
+
+// Addresses of the publisher; set when the program is built.
+QString HomePageAddress();
+QString SupportEmailAddress();
+QString ProductPageAddress();
+
+} // namespace framory
+
+// A picture control (the skin background and the hidden source pictures).
+// The background of a window drags the window; OnMouseDown runs first.
+class TSkinImage : public QWidget {
+public:
+    explicit TSkinImage(QWidget* parent = nullptr);
+
+    void SetPicture(const QImage& picture, bool autoSize = true);
+    const QImage& Picture() const { return picture_; }
+    QImage& PictureCanvas() { return picture_; }
+
+    bool Stretch = false;
+    bool DragsWindow = false;
+    std::function<void(QMouseEvent*)> OnMouseDown;
+    std::function<void(QMouseEvent*)> OnMouseUp;
+    std::function<void()> OnClick;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    QImage picture_;
+    bool manualDrag_ = false;
+    QPoint dragOffset_;
+};
