@@ -1,0 +1,182 @@
+#include "PictureTestSupport.h"
+
+#include "platform/picture/GifAnimation.h"
+#include "platform/picture/Palette.h"
+
+#include <gif_lib.h>
+
+#include <cstring>
+#include <memory>
+
+using namespace framory;
+using namespace picture_test;
+
+namespace {
+
+struct GifCloser {
+    void operator()(GifFileType* g) const {
+        int e;
+        DGifCloseFile(g, &e);
+    }
+};
+using GifPtr = std::unique_ptr<GifFileType, GifCloser>;
+
+// The file parsed by giflib's decoder.
+GifPtr readGif(const std::string& path) {
+    int error = 0;
+    GifPtr gif(DGifOpenFileName(path.c_str(), &error));
+    if (!gif || DGifSlurp(gif.get()) != GIF_OK)
+        return nullptr;
+    return gif;
+}
+
+bool hasLoopExtension(const SavedImage& frame) {
+    for (int i = 0; i + 1 < frame.ExtensionBlockCount; ++i) {
+        const ExtensionBlock& b = frame.ExtensionBlocks[i];
+        if (b.Function == APPLICATION_EXT_FUNC_CODE && b.ByteCount == 11 &&
+            std::memcmp(b.Bytes, "NETSCAPE2.0", 11) == 0) {
+            const ExtensionBlock& data = frame.ExtensionBlocks[i + 1];
+            return data.ByteCount == 3 && data.Bytes[0] == 1 && data.Bytes[1] == 0 && data.Bytes[2] == 0;
+        }
+    }
+    return false;
+}
+
+// Every frame of a GIF composed onto the screen, decoded by ImageMagick.
+std::vector<std::uint8_t> coalescedFrames(const std::string& path) {
+    const std::string out = run("convert " + quoted(path) + " -coalesce -depth 8 rgb:- 2>/dev/null");
+    return {out.begin(), out.end()};
+}
+
+std::vector<std::uint8_t> webNearest(const Bitmap& b) {
+    auto rgb = packedRgb(b);
+    for (auto& v : rgb)
+        v = static_cast<std::uint8_t>((v + 25) / 51 * 51);
+    return rgb;
+}
+
+}  // namespace
+
+TEST(GifAnimation, DelaysLoopExtensionAndSharedPalette) {
+    EXPECT_EQ(GifAnimation::delayHundredths(50), 5);
+    EXPECT_EQ(GifAnimation::delayHundredths(55), 5);
+    EXPECT_EQ(GifAnimation::delayHundredths(5), 0);
+    EXPECT_EQ(GifAnimation::delayHundredths(-40), 0);
+
+    const std::string dir = freshDir("gif");
+    for (const GifQuality q : {GifQuality::Best, GifQuality::General, GifQuality::Good}) {
+        SCOPED_TRACE(static_cast<int>(q));
+        GifAnimation animation(q);
+        const int delays[4] = {50, 55, 5, 0};
+        for (int i = 0; i < 4; ++i)
+            animation.addFrame(gradientPicture(64, 48, i), delays[i]);
+        EXPECT_THROW(animation.addFrame(gradientPicture(10, 10), 50), std::invalid_argument);
+        const std::string path = dir + "/anim" + std::to_string(static_cast<int>(q)) + ".gif";
+        ASSERT_TRUE(animation.save(path).ok);
+
+        GifPtr gif = readGif(path);
+        ASSERT_TRUE(gif);
+        ASSERT_EQ(gif->ImageCount, 4);
+        EXPECT_EQ(gif->SWidth, 64);
+        EXPECT_EQ(gif->SHeight, 48);
+        ASSERT_NE(gif->SColorMap, nullptr);
+        EXPECT_LE(gif->SColorMap->ColorCount, 256);
+        const int wantDelay[4] = {5, 5, 0, 0};
+        for (int i = 0; i < 4; ++i) {
+            const SavedImage& frame = gif->SavedImages[i];
+            EXPECT_EQ(hasLoopExtension(frame), i == 0) << "frame " << i;
+            EXPECT_EQ(frame.ImageDesc.ColorMap, nullptr) << "frame " << i << " has a colour map of its own";
+            GraphicsControlBlock gcb;
+            ASSERT_EQ(DGifSavedExtensionToGCB(gif.get(), i, &gcb), GIF_OK);
+            EXPECT_EQ(gcb.DelayTime, wantDelay[i]) << "frame " << i;
+        }
+        // The web-palette qualities only use web colours.
+        if (q != GifQuality::Best)
+            for (int i = 0; i < gif->SColorMap->ColorCount; ++i) {
+                const GifColorType c = gif->SColorMap->Colors[i];
+                EXPECT_EQ(c.Red % 51 + c.Green % 51 + c.Blue % 51, 0);
+            }
+    }
+}
+
+TEST(GifAnimation, OptimisedFramesComposeToTheOriginalPictures) {
+    const std::string dir = freshDir("gif-optimise");
+    // A still background with a small square moving, and one repeated frame.
+    std::vector<Bitmap> pictures;
+    for (const int shift : {0, 6, 6, 12}) {
+        Bitmap b = bandPicture(60, 40);
+        for (int y = 10; y < 18; ++y)
+            for (int x = 5 + shift; x < 13 + shift; ++x)
+                std::fill_n(b.scanLine(y) + x * 3, 3, 255);
+        pictures.push_back(b);
+    }
+    GifAnimation animation(GifQuality::General);
+    for (const Bitmap& b : pictures)
+        animation.addFrame(b, 100);
+    const std::string path = dir + "/moving.gif";
+    ASSERT_TRUE(animation.save(path).ok);
+
+    GifPtr gif = readGif(path);
+    ASSERT_TRUE(gif);
+    ASSERT_EQ(gif->ImageCount, 4);
+    const GifImageDesc& first = gif->SavedImages[0].ImageDesc;
+    EXPECT_EQ(first.Width * first.Height, 60 * 40);
+    // The second frame covers only where the square left and arrived.
+    const GifImageDesc& second = gif->SavedImages[1].ImageDesc;
+    EXPECT_LT(second.Width * second.Height, 60 * 40 / 4);
+    EXPECT_GE(second.Width, 8);
+    // The repeated frame is a single transparent pixel.
+    EXPECT_EQ(gif->SavedImages[2].ImageDesc.Width * gif->SavedImages[2].ImageDesc.Height, 1);
+    // Colour-map optimisation trims the table to the colours in use.
+    EXPECT_LE(gif->SColorMap->ColorCount, 16);
+
+    std::vector<std::uint8_t> want;
+    for (const Bitmap& b : pictures) {
+        const auto w = webNearest(b);
+        want.insert(want.end(), w.begin(), w.end());
+    }
+    EXPECT_EQ(coalescedFrames(path), want);
+}
+
+TEST(GifAnimation, BestQualityIsAtLeastAsCloseAsFfmpegsPalette) {
+    const std::string dir = freshDir("gif-quality");
+    const int w = 160, h = 120, count = 8;
+    std::vector<std::uint8_t> originals;
+    GifAnimation animation(GifQuality::Best);
+    for (int i = 0; i < count; ++i) {
+        const Bitmap b = gradientPicture(w, h, i * 2);
+        animation.addFrame(b, 40);
+        const auto rgb = packedRgb(b);
+        originals.insert(originals.end(), rgb.begin(), rgb.end());
+        char name[64];
+        std::snprintf(name, sizeof name, "/in%02d.ppm", i);
+        std::ofstream out(dir + name, std::ios::binary);
+        out << "P6\n" << w << " " << h << "\n255\n";
+        out.write(reinterpret_cast<const char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+    }
+    ASSERT_TRUE(animation.save(dir + "/ours.gif").ok);
+    run("ffmpeg -v error -y -framerate 25 -i " + quoted(dir + "/in%02d.ppm") +
+        " -vf 'split[a][b];[a]palettegen[p];[b][p]paletteuse' " + quoted(dir + "/ffmpeg.gif"));
+
+    const auto ours = coalescedFrames(dir + "/ours.gif");
+    const auto theirs = coalescedFrames(dir + "/ffmpeg.gif");
+    ASSERT_EQ(ours.size(), originals.size());
+    ASSERT_EQ(theirs.size(), originals.size()) << "ffmpeg could not make the reference";
+    const double oursPsnr = psnr(ours, originals), theirsPsnr = psnr(theirs, originals);
+    EXPECT_GE(oursPsnr, theirsPsnr) << "ours " << oursPsnr << " dB, ffmpeg " << theirsPsnr << " dB";
+
+    GifPtr gif = readGif(dir + "/ours.gif");
+    ASSERT_TRUE(gif);
+    for (int i = 0; i < gif->ImageCount; ++i)
+        EXPECT_EQ(gif->SavedImages[i].ImageDesc.ColorMap, nullptr);
+}
+
+TEST(GifAnimation, NothingToWriteOrNowhereToWriteIsReported) {
+    GifAnimation empty(GifQuality::General);
+    EXPECT_FALSE(empty.save(freshDir("gif-empty") + "/none.gif").ok);
+    GifAnimation one(GifQuality::Best);
+    one.addFrame(bandPicture(), 50);
+    const SaveResult r = one.save(freshDir("gif-missing") + "/absent/dir/x.gif");
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.error.empty());
+}
