@@ -183,7 +183,9 @@ bool DataHasKnownFormat(const std::string& address)
     pd.filename = address.c_str();
     pd.buf = buffer.data();
     pd.buf_size = static_cast<int>(got);
-    int score = 0;
+    // The libraries accept a weak guess only once they have read their
+    // whole probing size; for a shorter file a guess must be fairly sure.
+    int score = got < probeSize ? AVPROBE_SCORE_RETRY : 0;
     return ff::av_probe_input_format2(&pd, 1, &score) != nullptr;
 }
 

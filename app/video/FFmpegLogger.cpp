@@ -87,8 +87,8 @@ void TFFLogger::Log(std::uint64_t threadId, void* context, int level, const char
         const AVClass* cls = *static_cast<AVClass* const*>(context);
         const char* name = cls && cls->item_name ? cls->item_name(context) : "";
         char prefix[256];
-        int n = ff::my_snprintf ? ff::my_snprintf(prefix, sizeof prefix, "[%s @ %p] ", name, context)
-                                : std::snprintf(prefix, sizeof prefix, "[%s @ %p] ", name, context);
+        int n = ff::my_snprintf ? ff::my_snprintf(prefix, sizeof prefix, "[%s @ %p]", name, context)
+                                : std::snprintf(prefix, sizeof prefix, "[%s @ %p]", name, context);
         if (n > 0)
             text.assign(prefix, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof prefix - 1));
     }

@@ -1,0 +1,181 @@
+#include "VideoTestSupport.h"
+
+#include "app/video/FFmpegFunctions.h"
+
+using namespace framory;
+using namespace framory::test;
+
+namespace {
+
+// Frame i of the index clip is flat blue 128, green 255 - i, red i.
+int IndexOf(const Bitmap& b, int x = 0, int y = 0)
+{
+    const std::uint8_t* p = b.scanLine(y) + 3 * x;
+    EXPECT_EQ(p[0], 128);
+    EXPECT_EQ(p[1], 255 - p[2]);
+    return p[2];
+}
+
+}  // namespace
+
+using Reader = LoadedProbe;
+
+TEST_F(Reader, FramesComeInOrderWithTheirTimesAndColours)
+{
+    ASSERT_TRUE(probe.LoadFile(CorpusFile("index_colour_64x48_25fps.nut")));
+    for (int i = 0; i < 100; ++i) {
+        probe.ReadFrame(-1);
+        ASSERT_TRUE(probe.FrameReady()) << i << " " << probe.LastError().toStdString();
+        EXPECT_EQ(probe.FrameTime(), i * 40000);
+        const Bitmap& frame = probe.FrameBitmap();
+        ASSERT_EQ(frame.width(), 64);
+        ASSERT_EQ(frame.height(), 48);
+        EXPECT_EQ(IndexOf(frame), i);
+        EXPECT_EQ(IndexOf(frame, 63, 47), i);
+    }
+    // The working bitmap and the copy hold the same picture, in either
+    // order of looking.
+    EXPECT_EQ(probe.WorkBitmap(), probe.FrameBitmap());
+    probe.ReadFrame(-1);
+    EXPECT_FALSE(probe.FrameReady());
+    EXPECT_EQ(IndexOf(probe.FrameBitmap()), 99);
+}
+
+TEST_F(Reader, SeekingAsTheMainWindowDoesLandsOnTheFrame)
+{
+    ASSERT_TRUE(probe.LoadFile(CorpusFile("index_colour_64x48_25fps.nut")));
+    probe.SetReadFlag(SeekAny, false);
+    probe.SetReadFlag(SeekBackward, true);
+    EXPECT_EQ(probe.SeekFlags(), SeekBackward);
+    struct Case {
+        std::int64_t time;
+        int frame;
+    } cases[] = {{2000000, 50}, {1240000, 31}, {0, 0}, {-5000000, 0}, {3960000, 99}, {440000, 11}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.time);
+        ASSERT_TRUE(probe.Seek(-1, c.time)) << probe.LastError().toStdString();
+        do
+            probe.ReadFrame(-1);
+        while (probe.FrameReady() && probe.FrameTime() < c.time);
+        ASSERT_TRUE(probe.FrameReady());
+        EXPECT_EQ(probe.FrameTime(), std::max<std::int64_t>(c.time, 0));
+        EXPECT_EQ(IndexOf(probe.FrameBitmap()), c.frame);
+    }
+}
+
+TEST_F(Reader, ReadingAtATimeAndTheRepeatedRequest)
+{
+    ASSERT_TRUE(probe.LoadFile(CorpusFile("index_colour_64x48_25fps.nut")));
+    const Bitmap& first = probe.ReadFrame(-1, 1200000);
+    ASSERT_TRUE(probe.FrameReady());
+    EXPECT_EQ(probe.FrameTime(), 1200000);
+    EXPECT_EQ(IndexOf(first), 30);
+
+    // The same request again returns the kept frame without decoding.
+    const Bitmap& again = probe.ReadFrame(-1, 1200000);
+    EXPECT_TRUE(probe.FrameReady());
+    EXPECT_EQ(probe.FrameTime(), -1);
+    EXPECT_EQ(IndexOf(again), 30);
+
+    // Moving on reads the next frame from there.
+    probe.ReadFrame(-1);
+    EXPECT_EQ(IndexOf(probe.WorkBitmap()), 31);
+    // A request elsewhere seeks; the picture is the one its time says.
+    probe.ReadFrame(0, 80000);
+    ASSERT_TRUE(probe.FrameReady());
+    EXPECT_GE(probe.FrameTime(), 80000);
+    EXPECT_EQ(IndexOf(probe.WorkBitmap()), probe.FrameTime() / 40000);
+}
+
+TEST_F(Reader, SeekFailuresAndMisuse)
+{
+    EXPECT_FALSE(probe.Seek(-1, 0));
+    EXPECT_EQ(probe.LastError(), "file not loaded.");
+    probe.ReadFrame(-1);
+    EXPECT_EQ(probe.LastError(), "file not loaded.");
+    EXPECT_TRUE(probe.WorkBitmap().isEmpty());
+
+    ASSERT_TRUE(probe.LoadFile(CorpusFile("clip160x120_25fps_0.9s.avi")));
+    EXPECT_FALSE(probe.Seek(7, 1000));
+    EXPECT_EQ(probe.LastError(), "stream index #7 is invalid.");
+    probe.ReadFrame(7);
+    EXPECT_EQ(probe.LastError(), "stream index #7 is invalid.");
+
+    // A context opened elsewhere is never read, seeked or closed by the probe.
+    AVFormatContext* foreign = nullptr;
+    const std::string path = CorpusFile("clip160x120_25fps_0.9s.avi").toStdString();
+    ASSERT_EQ(ff::avformat_open_input(&foreign, path.c_str(), nullptr, nullptr), 0);
+    probe.AttachContext(foreign);
+    EXPECT_FALSE(probe.OwnsContext());
+    EXPECT_EQ(probe.StreamCount(), 1);
+    EXPECT_THROW(probe.Seek(-1, 0), EAVProbeError);
+    EXPECT_EQ(probe.LastError(), "file cannot be seeked, handle is readonly.");
+    EXPECT_THROW(probe.ReadFrame(-1), EAVProbeError);
+    EXPECT_EQ(probe.LastError(), "frame cannot be read, handle is readonly.");
+    probe.CloseFile();
+    EXPECT_NE(foreign->iformat, nullptr);  // still open: the probe did not close it
+    ff::avformat_close_input(&foreign);
+}
+
+TEST_F(Reader, OddWidthRowsLeaveTheirPaddingAlone)
+{
+    ASSERT_TRUE(probe.LoadFile(CorpusFile("odd321x241_yuv444.mp4")));
+    probe.ReadFrame(-1);
+    ASSERT_TRUE(probe.FrameReady());
+    auto& work = const_cast<Bitmap&>(probe.WorkBitmap());
+    ASSERT_EQ(work.width(), 321);
+    ASSERT_EQ(work.height(), 241);
+    ASSERT_EQ(work.stride(), 964);
+    for (int y = 0; y < work.height(); ++y)
+        work.scanLine(y)[963] = 0xAB;
+    probe.ReadFrame(-1);
+    ASSERT_TRUE(probe.FrameReady());
+    const Bitmap& next = probe.WorkBitmap();
+    int lit = 0;
+    for (int y = 0; y < next.height(); ++y) {
+        EXPECT_EQ(next.scanLine(y)[963], 0xAB) << y;
+        lit += next.scanLine(y)[960] | next.scanLine(y)[961] | next.scanLine(y)[962] ? 1 : 0;
+    }
+    EXPECT_GT(lit, 0);  // the last pixel of the rows was written
+}
+
+TEST_F(Reader, StillPictureIsReadOnceAndKept)
+{
+    ASSERT_TRUE(probe.LoadFile(CorpusFile("still.png")));
+    probe.ReadFrame(-1);
+    ASSERT_TRUE(probe.FrameReady()) << probe.LastError().toStdString();
+    EXPECT_TRUE(probe.StillImageOpen());
+    const Bitmap picture = probe.FrameBitmap();
+    EXPECT_EQ(picture.width(), 64);
+    for (int i = 0; i < 3; ++i) {
+        const Bitmap& again = probe.ReadFrame(-1);
+        EXPECT_TRUE(probe.FrameReady());
+        EXPECT_EQ(probe.FrameTime(), -1);
+        EXPECT_EQ(again, picture);
+    }
+    EXPECT_TRUE(probe.Seek(-1, 5000000));
+
+    // Named as image2 explicitly, the same holds.
+    ASSERT_TRUE(probe.LoadFile(CorpusFile("still.png"), "image2"));
+    EXPECT_EQ(probe.InputFormatName(), "image2");
+    probe.ReadFrame(-1);
+    probe.ReadFrame(-1);
+    EXPECT_TRUE(probe.FrameReady());
+    EXPECT_EQ(probe.WorkBitmap(), picture);
+}
+
+TEST_F(Reader, SecondStreamTakesOverTheDecoder)
+{
+    ASSERT_TRUE(probe.LoadFile(CorpusFile("two_video_streams.mkv")));
+    EXPECT_EQ(probe.VideoStreamCount(), 2);
+    EXPECT_EQ(probe.ReadFrame(0)->width(), 160);
+    EXPECT_EQ(probe.OpenDecoderStream(), 0);
+    EXPECT_EQ(probe.ReadFrame(1)->width(), 96);
+    EXPECT_TRUE(probe.FrameReady());
+    EXPECT_EQ(probe.OpenDecoderStream(), 1);
+    EXPECT_EQ(probe.ReadFrame(0, 0)->width(), 160);
+    EXPECT_EQ(probe.OpenDecoderStream(), 0);
+    // The decoder lock is free again after every open and close.
+    EXPECT_TRUE(DecoderLock().try_lock());
+    DecoderLock().unlock();
+}
