@@ -31,7 +31,9 @@ SaveResult writeAtomically(const std::string& path,
         return SaveResult::failure("no file name");
     const auto slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-    const std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
+    // The temporary name must fit the file system's name limit even when the
+    // final name nearly fills it.
+    const std::string leaf = (slash == std::string::npos ? path : path.substr(slash + 1)).substr(0, 200);
     std::string temp = (slash == std::string::npos ? std::string() : folder) + "." + leaf + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)

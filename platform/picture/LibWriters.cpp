@@ -80,6 +80,9 @@ bool pngEncode(PngSink* sink, int width, int height, int colourType, int bitDept
         return false;
     }
     png_set_write_fn(png, sink, pngWriteData, pngFlush);
+    // Level 3 compresses video frames nearly as well as the default 6 at
+    // about half the time.
+    png_set_compression_level(png, 3);
     png_set_IHDR(png, info, width, height, bitDepth, colourType, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (palette)

@@ -142,11 +142,13 @@ void bgrRowToRgba(liq_color rowOut[], int row, int width, void* user) {
 
 struct LiqAttr {
     liq_attr* attr;
-    explicit LiqAttr(int maxColours) : attr(liq_attr_create()) {
+    // Speed 5 suits one picture of a series; the shared palette of an
+    // animation is made once and can afford the slower, finer search.
+    LiqAttr(int maxColours, int speed) : attr(liq_attr_create()) {
         if (!attr)
             throw std::runtime_error("colour quantiser could not start");
         liq_set_max_colors(attr, std::clamp(maxColours, 2, 256));
-        liq_set_speed(attr, 3);
+        liq_set_speed(attr, speed);
     }
     ~LiqAttr() { liq_attr_destroy(attr); }
 };
@@ -284,7 +286,7 @@ Bitmap quantize(const Bitmap& picture, int maxColours, bool dither) {
         }
         return out;
     }
-    LiqAttr attr(maxColours);
+    LiqAttr attr(maxColours, 5);
     liq_image* image = liqImageOf(attr.attr, pic);
     liq_result* result = nullptr;
     if (liq_image_quantize(image, attr.attr, &result) != LIQ_OK) {
@@ -323,7 +325,7 @@ struct SharedPaletteQuantizer::State {
     bool made = false;
     std::vector<PaletteEntry> palette;
     std::unique_ptr<NearestColour> nearest;
-    State(int maxColours, bool d) : attr(maxColours), dither(d) {
+    State(int maxColours, bool d) : attr(maxColours, 3), dither(d) {
         histogram = liq_histogram_create(attr.attr);
         if (!histogram)
             throw std::runtime_error("colour quantiser could not start");

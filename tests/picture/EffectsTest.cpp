@@ -26,7 +26,7 @@ const std::uint8_t* px(const Bitmap& b, int x, int y) { return b.scanLine(y) + x
 
 }  // namespace
 
-TEST(Effects, FitRectCentresTheLargestProportionalRectangle) {
+TEST(PictureEffects, FitRectCentresTheLargestProportionalRectangle) {
     struct Case {
         int sw, sh;
         PictureRect want;
@@ -44,7 +44,7 @@ TEST(Effects, FitRectCentresTheLargestProportionalRectangle) {
     EXPECT_EQ(effects::fitRect({0, 0, 10, 7}, {0, 0, 10, 10}), (PictureRect{0, 2, 10, 8}));
 }
 
-TEST(Effects, BilinearResizeStepsInFixedPoint) {
+TEST(PictureEffects, BilinearResizeStepsInFixedPoint) {
     Bitmap ramp(2, 1);
     ramp.scanLine(0)[3] = ramp.scanLine(0)[4] = ramp.scanLine(0)[5] = 255;
     const Bitmap out = effects::bilinearResize(ramp, 4, 1);
@@ -57,7 +57,7 @@ TEST(Effects, BilinearResizeStepsInFixedPoint) {
     EXPECT_EQ(shrunk.height(), 318);
 }
 
-TEST(Effects, PerPixelColourOperations) {
+TEST(PictureEffects, PerPixelColourOperations) {
     Bitmap pic = flat(3, 2, 30, 60, 90);
     pic.scanLine(1)[6] = 255;  // one pixel blue 255, green 60, red 30
 
@@ -104,7 +104,7 @@ TEST(Effects, PerPixelColourOperations) {
         EXPECT_EQ(levels.scanLine(0)[i * 3], want[i]) << int(in[i]);
 }
 
-TEST(Effects, NoiseAddsOneClampedOffsetPerPixel) {
+TEST(PictureEffects, NoiseAddsOneClampedOffsetPerPixel) {
     Bitmap mid = flat(200, 100, 128, 128, 128);
     effects::addMonoNoise(mid, 50, 7);
     std::set<int> offsets;
@@ -136,7 +136,7 @@ TEST(Effects, NoiseAddsOneClampedOffsetPerPixel) {
     EXPECT_EQ(again, first);
 }
 
-TEST(Effects, NeighbourhoodFiltersOnKnownFixtures) {
+TEST(PictureEffects, NeighbourhoodFiltersOnKnownFixtures) {
     // Flat areas: emboss gives mid grey, blur and sharpen change nothing.
     Bitmap f = flat(9, 9, 100, 100, 100);
     Bitmap e = f;
@@ -179,7 +179,7 @@ TEST(Effects, NeighbourhoodFiltersOnKnownFixtures) {
     EXPECT_EQ(px(step, 3, 1)[0], 128);
 }
 
-TEST(Effects, ComponentOperationsAndTransparency) {
+TEST(PictureEffects, ComponentOperationsAndTransparency) {
     PictureComponent c;
     c.setBitmap(flat(4, 2, 10, 20, 30));
     c.bitmap().scanLine(1)[9] = 200;  // pixel (3, 1) blue 200

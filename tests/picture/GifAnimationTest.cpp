@@ -57,7 +57,7 @@ std::vector<std::uint8_t> webNearest(const Bitmap& b) {
 
 }  // namespace
 
-TEST(GifAnimation, DelaysLoopExtensionAndSharedPalette) {
+TEST(PictureGifAnimation, DelaysLoopExtensionAndSharedPalette) {
     EXPECT_EQ(GifAnimation::delayHundredths(50), 5);
     EXPECT_EQ(GifAnimation::delayHundredths(55), 5);
     EXPECT_EQ(GifAnimation::delayHundredths(5), 0);
@@ -99,7 +99,7 @@ TEST(GifAnimation, DelaysLoopExtensionAndSharedPalette) {
     }
 }
 
-TEST(GifAnimation, OptimisedFramesComposeToTheOriginalPictures) {
+TEST(PictureGifAnimation, OptimisedFramesComposeToTheOriginalPictures) {
     const std::string dir = freshDir("gif-optimise");
     // A still background with a small square moving, and one repeated frame.
     std::vector<Bitmap> pictures;
@@ -138,7 +138,7 @@ TEST(GifAnimation, OptimisedFramesComposeToTheOriginalPictures) {
     EXPECT_EQ(coalescedFrames(path), want);
 }
 
-TEST(GifAnimation, BestQualityIsAtLeastAsCloseAsFfmpegsPalette) {
+TEST(PictureGifAnimation, BestQualityIsAtLeastAsCloseAsFfmpegsPalette) {
     const std::string dir = freshDir("gif-quality");
     const int w = 160, h = 120, count = 8;
     std::vector<std::uint8_t> originals;
@@ -171,7 +171,7 @@ TEST(GifAnimation, BestQualityIsAtLeastAsCloseAsFfmpegsPalette) {
         EXPECT_EQ(gif->SavedImages[i].ImageDesc.ColorMap, nullptr);
 }
 
-TEST(GifAnimation, NothingToWriteOrNowhereToWriteIsReported) {
+TEST(PictureGifAnimation, NothingToWriteOrNowhereToWriteIsReported) {
     GifAnimation empty(GifQuality::General);
     EXPECT_FALSE(empty.save(freshDir("gif-empty") + "/none.gif").ok);
     GifAnimation one(GifQuality::Best);

@@ -29,7 +29,7 @@ double meanLevel(const Bitmap& b, int x0, int x1) {
 
 }  // namespace
 
-TEST(Palettes, WebPaletteAndNearestMapping) {
+TEST(PicturePalettes, WebPaletteAndNearestMapping) {
     const auto& web = webPalette();
     ASSERT_EQ(web.size(), 216u);
     EXPECT_EQ(std::set<PaletteEntry>(web.begin(), web.end()).size(), 216u);
@@ -52,7 +52,7 @@ TEST(Palettes, WebPaletteAndNearestMapping) {
     EXPECT_EQ(colourAt(mapToPalette(pic, small, Dither::Nearest), 1, 0), 0x808080u);
 }
 
-TEST(Palettes, DitheringKeepsTheAverageLevel) {
+TEST(PicturePalettes, DitheringKeepsTheAverageLevel) {
     // Flat mid grey: nearest colour snaps every pixel to one entry, error
     // diffusion mixes entries so the average stays close to the original.
     Bitmap grey(64, 32);
@@ -77,7 +77,7 @@ TEST(Palettes, DitheringKeepsTheAverageLevel) {
         EXPECT_NEAR(meanLevel(stucki, x0, x0 + 32), meanLevel(ramp, x0, x0 + 32), 14) << x0;
 }
 
-TEST(Palettes, OptimalPalettesForOneAndForManyPictures) {
+TEST(PicturePalettes, OptimalPalettesForOneAndForManyPictures) {
     // Few colours are kept exactly.
     const Bitmap bands = bandPicture();
     const Bitmap exact = quantize(bands, 256);
@@ -115,7 +115,7 @@ TEST(Palettes, OptimalPalettesForOneAndForManyPictures) {
     EXPECT_GT(psnr(packedRgb(toBgr24(b)), packedRgb(blue)), 28.0);
 }
 
-TEST(Palettes, DefaultReductionDepthIsGlobalState) {
+TEST(PicturePalettes, DefaultReductionDepthIsGlobalState) {
     EXPECT_EQ(defaultReductionDepth(), 8);
     setDefaultReductionDepth(1);
     EXPECT_EQ(defaultReductionDepth(), 1);

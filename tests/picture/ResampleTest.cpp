@@ -20,7 +20,7 @@ double cubicBSpline(double d) {
 
 }  // namespace
 
-TEST(Resample, BSplineUpsamplingOfAnImpulseGivesTheCubicBSplineWeights) {
+TEST(PictureResample, BSplineUpsamplingOfAnImpulseGivesTheCubicBSplineWeights) {
     // One bright column in a dark row, stretched four times.
     Bitmap impulse(8, 1);
     std::fill_n(impulse.scanLine(0) + 4 * 3, 3, 240);
@@ -41,7 +41,7 @@ TEST(Resample, BSplineUpsamplingOfAnImpulseGivesTheCubicBSplineWeights) {
     EXPECT_LT(out.scanLine(0)[17 * 3], 200);
 }
 
-TEST(Resample, NonePicksNearestPixelsAndLanczosKeepsFlatAreas) {
+TEST(PictureResample, NonePicksNearestPixelsAndLanczosKeepsFlatAreas) {
     Bitmap three(3, 2);
     const std::uint8_t values[3] = {10, 120, 250};
     for (int y = 0; y < 2; ++y)
