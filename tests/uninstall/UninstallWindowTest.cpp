@@ -1,0 +1,229 @@
+// The uninstaller's two runs, offscreen, against a sandbox installation and
+// a made-up process table.
+#include "setup/Installation.h"
+#include "tests/setup/MessageBoxDriver.h"
+#include "tests/setup/SetupTestSupport.h"
+#include "uninstall/Removal.h"
+#include "uninstall/UninstallWindow.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace framory;
+using namespace framory::uninstall;
+
+namespace {
+
+class UninstallWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(sandbox.isValid());
+        env.folders.documents = sandbox.path() + "/home/Documents";
+        env.folders.desktop = sandbox.path() + "/home/Desktop";
+        env.folders.programs = sandbox.path() + "/share/applications";
+        installDir = sandbox.path() + "/inst/";
+        ASSERT_TRUE(QDir().mkpath(installDir + "LibAV"));
+        FakePayload payload;
+        ASSERT_TRUE(setup::Installation(payload, env.folders).run(installDir, true).listSaved);
+        // Stand-in for the uninstaller's own executable.
+        writeFile(installDir + "Uninstall", "uninstaller program");
+
+        tmp = sandbox.path() + "/tmp";
+        QDir().mkpath(tmp);
+        qputenv("TMPDIR", QFile::encodeName(tmp));
+        env.procRoot = sandbox.path() + "/proc";
+        addProcess(1, "systemd");
+        addProcess(4242, "bash");
+        env.startProgram = [this](const QString& program, const QString& folder) { started << program << folder; };
+        env.openUrl = [this](const QUrl& url) { opened << url; };
+        env.endProgram = [this] { ++ends; };
+    }
+
+    void addProcess(int pid, const QByteArray& comm)
+    {
+        const QString dir = env.procRoot + "/" + QString::number(pid);
+        QDir().mkpath(dir);
+        writeFile(dir + "/comm", comm + "\n");
+    }
+
+    QStringList tempEntries() const { return QDir(tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); }
+
+    QTemporaryDir sandbox{FRAMORY_TEST_DATA_DIR "/uninstall-XXXXXX"};
+    UninstallEnvironment env;
+    QString installDir, tmp;
+    QStringList started;
+    QList<QUrl> opened;
+    int ends = 0;
+};
+
+TEST_F(UninstallWindowTest, AnsweringNoChangesNothing)
+{
+    env.executable = installDir + "Uninstall";
+    TForm1 form(env);
+    MessageBoxDriver no({QMessageBox::No});
+    EXPECT_FALSE(form.FormCreate());
+    ASSERT_EQ(no.seen.size(), 1u);
+    EXPECT_EQ(no.seen[0].title, "Tip");
+    EXPECT_EQ(no.seen[0].text,
+              "Are you sure you want to completely remove Framory Converter and all of it's components?");
+    EXPECT_EQ(no.seen[0].icon, QMessageBox::Question);
+    EXPECT_EQ(ends, 1);
+    EXPECT_TRUE(tempEntries().isEmpty());
+    EXPECT_TRUE(started.isEmpty());
+}
+
+TEST_F(UninstallWindowTest, FirstRunHandsOverToAPrivateCopy)
+{
+    env.executable = installDir + "Uninstall";
+    TForm1 form(env);
+    MessageBoxDriver yes({QMessageBox::Yes});
+    EXPECT_FALSE(form.FormCreate());
+    ASSERT_EQ(tempEntries().size(), 1);
+    const QString copyDir = tmp + "/" + tempEntries().first();
+    EXPECT_EQ(form.TempFolder, copyDir);
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(copyDir).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << "nobody else can plant files there";
+    EXPECT_EQ(readAll(copyDir + "/QuibUtemp"), "uninstaller program");
+    EXPECT_TRUE(QFileInfo(copyDir + "/QuibUtemp").isExecutable());
+    EXPECT_EQ(readAll(copyDir + "/Uninstall.txt"), readAll(installDir + "Uninstall.txt"));
+    EXPECT_EQ(started, (QStringList{copyDir + "/QuibUtemp", copyDir}));
+    EXPECT_EQ(ends, 1);
+    EXPECT_TRUE(QFileInfo::exists(installDir + "Framory")) << "the first run removes nothing";
+}
+
+TEST_F(UninstallWindowTest, RunningProgramIsRefusedAndTheListKept)
+{
+    // The kernel's short name or the executable's name may carry it.
+    for (const QByteArray& name : {QByteArray("Framory"), QByteArray("FramorySetup")}) {
+        SCOPED_TRACE(name.toStdString());
+        ends = 0;
+        addProcess(777, name);
+        env.executable = installDir + "Uninstall";
+        TForm1 form(env);
+        MessageBoxDriver boxes({QMessageBox::Yes, QMessageBox::Ok});
+        ASSERT_TRUE(form.FormCreate());
+        EXPECT_TRUE(form.ProgramRunning);
+        form.show();
+        EXPECT_TRUE(form.Timer1.isActive());
+        EXPECT_EQ(form.Timer1.interval(), 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.seen.size(), size_t(2), 3000);
+        EXPECT_EQ(boxes.seen[1].title, "Tip");
+        EXPECT_EQ(boxes.seen[1].text, QString::fromUtf8("Framory Converter Runing\uFF0C" "Can't Uninstall!"));
+        EXPECT_EQ(boxes.seen[1].icon, QMessageBox::Critical);
+        QTRY_COMPARE(ends, 1);
+        EXPECT_TRUE(QFileInfo::exists(installDir + "Uninstall.txt"));
+        EXPECT_TRUE(tempEntries().isEmpty());
+    }
+    // A process name differing in case does not count.
+    addProcess(777, "framory");
+    env.executable = installDir + "Uninstall";
+    TForm1 form(env);
+    MessageBoxDriver yes({QMessageBox::Yes});
+    form.FormCreate();
+    EXPECT_FALSE(form.ProgramRunning);
+}
+
+TEST_F(UninstallWindowTest, CopyRunRemovesEverythingListed)
+{
+    const QString copyDir = tmp + "/copy";
+    QDir().mkpath(copyDir);
+    writeFile(copyDir + "/QuibUtemp", "uninstaller program");
+    QFile::copy(installDir + "Uninstall.txt", copyDir + "/Uninstall.txt");
+    QStringList listed;
+    ASSERT_TRUE(loadUninstallList(installDir + "Uninstall.txt", &listed));
+
+    env.executable = copyDir + "/QuibUtemp";
+    TForm1 form(env);
+    MessageBoxDriver boxes;
+    ASSERT_TRUE(form.FormCreate());
+    form.show();
+    QTRY_COMPARE_WITH_TIMEOUT(ends, 1, 5000);
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].title, "Tip");
+    EXPECT_EQ(boxes.seen[0].text, "Framory was successfully removed from your computer.");
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(kProductPage)});
+    EXPECT_EQ(form.ProgressBar1->value(), listed.size() - 1);
+
+    for (int i = 1; i < listed.size(); ++i) EXPECT_FALSE(QFileInfo::exists(listed[i])) << listed[i].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(env.folders.programs + "/Framory"));
+    EXPECT_TRUE(QFileInfo(installDir + "LibAV").isDir());
+    EXPECT_FALSE(QFileInfo::exists(copyDir + "/Uninstall.txt"));
+    EXPECT_TRUE(QFileInfo::exists(copyDir + "/QuibUtemp"));
+}
+
+TEST_F(UninstallWindowTest, CopyRunRefusesAListWithoutMarker)
+{
+    const QString copyDir = tmp + "/copy";
+    QDir().mkpath(copyDir);
+    QByteArray list = readAll(installDir + "Uninstall.txt");
+    list.replace("Quib Photo Editor Uninstall", "Something else");
+    writeFile(copyDir + "/Uninstall.txt", list);
+    // "uninstall" differs from the first run's name only in case.
+    env.executable = copyDir + "/uninstall";
+    TForm1 form(env);
+    MessageBoxDriver boxes;
+    EXPECT_FALSE(form.FormCreate());
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].title, "Framory Uninstall");
+    EXPECT_EQ(boxes.seen[0].text, "Uninstall error!");
+    EXPECT_EQ(ends, 1);
+    EXPECT_FALSE(QFileInfo::exists(copyDir + "/Uninstall.txt"));
+    EXPECT_TRUE(QFileInfo::exists(installDir + "Framory"));
+}
+
+TEST_F(UninstallWindowTest, TamperedListNamesAreReportedNotDeleted)
+{
+    const QString outside = sandbox.path() + "/victim.txt";
+    writeFile(outside, "precious");
+    QByteArray list = readAll(installDir + "Uninstall.txt");
+    list.replace("Quib Photo Editor Uninstall\r\n", "Quib Photo Editor Uninstall\r\n" + QFile::encodeName(outside) + "\r\n");
+    writeFile(installDir + "Uninstall.txt", list);
+    const QString copyDir = tmp + "/copy";
+    QDir().mkpath(copyDir);
+    writeFile(copyDir + "/Uninstall.txt", list);
+
+    env.executable = copyDir + "/QuibUtemp";
+    TForm1 form(env);
+    MessageBoxDriver boxes;
+    ASSERT_TRUE(form.FormCreate());
+    form.show();
+    QTRY_COMPARE_WITH_TIMEOUT(ends, 1, 5000);
+    EXPECT_EQ(form.RefusedLines, QStringList{outside});
+    ASSERT_EQ(boxes.seen.size(), 2u);
+    EXPECT_TRUE(boxes.seen[0].text.contains(outside));
+    EXPECT_EQ(readAll(outside), "precious");
+    EXPECT_FALSE(QFileInfo::exists(installDir + "Framory"));
+}
+
+TEST_F(UninstallWindowTest, UnreachableMenuFolderStopsBeforeRemoving)
+{
+    // The applications folder exists but cannot be opened as a folder.
+    QDir().rmdir(env.folders.programs + "/Framory");
+    QDir(env.folders.programs).removeRecursively();
+    writeFile(env.folders.programs, "not a folder");
+    const QString copyDir = tmp + "/copy";
+    QDir().mkpath(copyDir);
+    QFile::copy(installDir + "Uninstall.txt", copyDir + "/Uninstall.txt");
+    env.executable = copyDir + "/QuibUtemp";
+    TForm1 form(env);
+    MessageBoxDriver boxes;
+    ASSERT_TRUE(form.FormCreate());
+    form.show();
+    QTRY_COMPARE_WITH_TIMEOUT(ends, 1, 5000);
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].text, "Can not delete program item,Uninstall not be complete.");
+    EXPECT_TRUE(QFileInfo::exists(installDir + "Framory"));
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+} // namespace

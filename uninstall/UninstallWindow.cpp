@@ -1,0 +1,232 @@
+#include "uninstall/UninstallWindow.h"
+
+#include "platform/system/PrivateTemp.h"
+#include "platform/system/ProcessList.h"
+#include "uninstall/Removal.h"
+#include "setup/SetupArt.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+
+namespace framory::uninstall {
+
+namespace {
+
+QFont uiFont(int pixels, bool bold = false)
+{
+    QFont f(QStringLiteral("Liberation Sans"));
+    f.setPixelSize(pixels);
+    f.setBold(bold);
+    return f;
+}
+
+QLabel* makeLabel(QWidget* parent, const QString& text, int x, int y, const QFont& font)
+{
+    auto* l = new QLabel(text, parent);
+    l->setFont(font);
+    l->move(x, y);
+    l->adjustSize();
+    return l;
+}
+
+} // namespace
+
+UninstallEnvironment UninstallEnvironment::fromSystem()
+{
+    UninstallEnvironment env;
+    env.executable = QCoreApplication::applicationFilePath();
+    env.folders = system::ShellFolders::fromSystem();
+    env.startProgram = [](const QString& program, const QString& folder) {
+        QProcess::startDetached(program, {}, folder);
+    };
+    env.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    env.endProgram = [] { QCoreApplication::exit(0); };
+    return env;
+}
+
+TForm1::TForm1(UninstallEnvironment env, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      env_(std::move(env))
+{
+    setWindowTitle(QString::fromLatin1(kUninstallTitle));
+    setWindowIcon(setup::windowIcon());
+    setFixedSize(496, 360);
+    setFont(uiFont(11));
+
+    auto* panel = new QFrame(this);
+    panel->setGeometry(0, 0, 496, 360);
+    panel->setFrameShape(QFrame::Panel);
+    panel->setFrameShadow(QFrame::Sunken);
+    panel->setAutoFillBackground(true);
+    QPalette pal = panel->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    panel->setPalette(pal);
+
+    auto* body = new QFrame(panel);
+    body->setGeometry(1, 61, 494, 250);
+    body->setStyleSheet(QStringLiteral("QFrame { background: rgb(235,235,235); border: 1px solid #c0c0c0; }"));
+
+    makeLabel(panel, "Uninstall Status", 27, 10, uiFont(12, true));
+    makeLabel(panel, "Please wait while Framory is removed from your computer.", 43, 32, uiFont(12));
+    auto* picture = new QLabel(panel);
+    picture->setPixmap(setup::headerPicture());
+    picture->setGeometry(438, 5, 48, 48);
+
+    makeLabel(panel, "Uninstall Framory...", 43, 80, uiFont(12));
+    Label30 = makeLabel(panel, "/opt/Framory/Framory", 43, 100, uiFont(12));
+    Label30->setFixedWidth(410);
+    ProgressBar1 = new QProgressBar(panel);
+    ProgressBar1->setGeometry(44, 120, 410, 17);
+    ProgressBar1->setTextVisible(false);
+
+    auto* bevel = new QFrame(panel);
+    bevel->setFrameShape(QFrame::HLine);
+    bevel->setFrameShadow(QFrame::Raised);
+    bevel->setGeometry(1, 311, 494, 2);
+    CancelButton = new QPushButton("Cancel", panel);
+    CancelButton->setFont(uiFont(12));
+    CancelButton->setGeometry(408, 328, 75, 21);
+
+    ListBox1 = new QListWidget(this);
+    ListBox1->hide();
+
+    Timer1.setInterval(1000);
+    Timer1.setSingleShot(true);
+    connect(&Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+}
+
+void TForm1::RequestEnd()
+{
+    EndRequested = true;
+    env_.endProgram();
+}
+
+void TForm1::PlainMessage(const QString& text, int icon)
+{
+    QMessageBox box(QMessageBox::Icon(icon), QString::fromLatin1(kUninstallTitle), text, QMessageBox::Ok, this);
+    box.exec();
+}
+
+bool TForm1::FormCreate()
+{
+    firstRun_ = isFirstRun(env_.executable);
+    return firstRun_ ? FirstRun() : CopyRun();
+}
+
+bool TForm1::FirstRun()
+{
+    QMessageBox question(QMessageBox::Question, QStringLiteral("Tip"),
+                         QStringLiteral("Are you sure you want to completely remove Framory Converter and all of "
+                                        "it's components?"),
+                         QMessageBox::Yes | QMessageBox::No, this);
+    if (question.exec() != QMessageBox::Yes) {
+        Cancelled = true;
+        RequestEnd();
+        return false;
+    }
+    if (system::anyProcessNameContains(QStringLiteral("Framory"), env_.procRoot)) {
+        Cancelled = true;
+        ProgramRunning = true;
+        return true;
+    }
+    // A folder of our own: a fixed name in the shared temporary folder could
+    // be planted by another user before we write or start it.
+    TempFolder = system::makePrivateTempFolder(QStringLiteral("framory-uninstall-"));
+    if (!TempFolder.isEmpty()) {
+        const QString copy = TempFolder + "/QuibUtemp";
+        QFile::copy(env_.executable, copy);
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::copy(QFileInfo(env_.executable).absolutePath() + "/Uninstall.txt", TempFolder + "/Uninstall.txt");
+        env_.startProgram(copy, TempFolder);
+    }
+    RequestEnd();
+    return false;
+}
+
+bool TForm1::CopyRun()
+{
+    const QString base = QFileInfo(env_.executable).absolutePath() + "/";
+    QStringList lines;
+    if (!loadUninstallList(base + "Uninstall.txt", &lines, &listBytes_)) {
+        Cancelled = true;
+        PlainMessage(QStringLiteral("Uninstall error!"), QMessageBox::NoIcon);
+        close();
+        return false;
+    }
+    ListBox1->addItems(lines);
+    return true;
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!Timer1.isActive() && !EndRequested) Timer1.start();
+}
+
+void TForm1::Timer1Timer()
+{
+    Timer1.stop();
+    if (ProgramRunning) {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Tip"),
+                        QStringLiteral("Framory Converter Runing\uFF0C" "Can't Uninstall!"), QMessageBox::Ok, this);
+        box.exec();
+        close();
+        return;
+    }
+    if (Cancelled) return;
+    const int count = ListBox1->count();
+    ProgressBar1->setRange(1, std::max(1, count - 1));
+    ProgressBar1->reset();
+    show();
+    QCoreApplication::processEvents();
+    QThread::msleep(200);
+
+    if (!removeGroup(env_.folders.programs)) {
+        PlainMessage(QStringLiteral("Can not delete program item,Uninstall not be complete."), QMessageBox::NoIcon);
+        RequestEnd();
+        return;
+    }
+    QStringList lines;
+    for (int i = 0; i < count; ++i) lines << ListBox1->item(i)->text();
+    const AllowedPlaces places = allowedPlaces(lines, listBytes_, env_.folders);
+    for (int i = 1; i < count; ++i) {
+        Label30->setText(lines[i]);
+        if (removeListedFile(places, lines[i]) == Outcome::Refused) RefusedLines << lines[i];
+        ProgressBar1->setValue(i);
+        QThread::msleep(10);
+        QCoreApplication::processEvents();
+    }
+    if (!RefusedLines.isEmpty()) {
+        PlainMessage(QStringLiteral("These entries of the uninstall list lie outside the Framory folders and were "
+                                    "not removed:\n") + RefusedLines.join('\n'),
+                     QMessageBox::Warning);
+    }
+    QMessageBox done(QMessageBox::Question, QStringLiteral("Tip"),
+                     QStringLiteral("Framory was successfully removed from your computer."), QMessageBox::Ok, this);
+    done.exec();
+    env_.openUrl(QUrl(QString::fromLatin1(kProductPage)));
+    QCoreApplication::processEvents();
+    close();
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    // The copy run's list goes; the copy itself and its folder stay behind.
+    if (!firstRun_) QFile::remove(QFileInfo(env_.executable).absolutePath() + "/Uninstall.txt");
+    if (!EndRequested) RequestEnd();
+}
+
+} // namespace framory::uninstall

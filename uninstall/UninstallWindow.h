@@ -1,0 +1,72 @@
+// The uninstaller's window and its two runs: the first, started as
+// "Uninstall" from the installation folder, hands over to a copy of itself
+// in a private temporary folder, which removes the listed files.
+#pragma once
+
+#include "platform/system/ShellFolders.h"
+
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+
+namespace framory::uninstall {
+
+inline constexpr char kUninstallTitle[] = "Framory Uninstall";
+
+struct UninstallEnvironment {
+    QString executable;   // the running program's path
+    QString procRoot = QStringLiteral("/proc");
+    system::ShellFolders folders;
+    std::function<void(const QString& program, const QString& folder)> startProgram;
+    std::function<void(const QUrl& url)> openUrl;
+    std::function<void()> endProgram;
+
+    // The real program's surroundings.
+    static UninstallEnvironment fromSystem();
+};
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm1(UninstallEnvironment env, QWidget* parent = nullptr);
+
+    QLabel* Label30;
+    QProgressBar* ProgressBar1;
+    QPushButton* CancelButton;  // has no action
+    QListWidget* ListBox1;
+    QTimer Timer1;
+
+    bool Cancelled = false;
+    bool ProgramRunning = false;
+    bool EndRequested = false;
+    QString TempFolder;          // the private folder the first run copied into
+    QStringList RefusedLines;    // list lines outside the installer's places
+
+    // Decides the run and does its first part. False when the program is to
+    // end without showing the window.
+    bool FormCreate();
+    void Timer1Timer();
+
+protected:
+    void showEvent(QShowEvent* event) override;    // FormShow
+    void closeEvent(QCloseEvent* event) override;  // FormClose
+
+private:
+    bool FirstRun();
+    bool CopyRun();
+    void RequestEnd();
+    void PlainMessage(const QString& text, int icon);
+
+    UninstallEnvironment env_;
+    bool firstRun_ = false;
+    QByteArray listBytes_;
+};
+
+} // namespace framory::uninstall
