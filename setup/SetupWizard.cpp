@@ -157,6 +157,8 @@ TForm1::TForm1(QWidget* parent)
     Memo1->setReadOnly(true);
     Memo1->setFont(body);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setPlainText(QString::fromUtf8(kLicenseText));
     RadioButton1 = new QRadioButton("I accept the agreement", Panel1_5);
     RadioButton1->setFont(body);
