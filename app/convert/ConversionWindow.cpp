@@ -1,29 +1,79 @@
 #include "app/convert/ConversionWindow.h"
 
 #include "app/assets/Art.h"
+#include "app/convert/SetupIni.h"
+#include "app/shell/MainWindow.h"
 
+#include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFrame>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QSlider>
 
 TRUN_FORM* RUN_FORM = nullptr;
+bool Converting = false;
+bool CancelRequested = false;
+
+std::function<QString(QWidget*, const QString&)> TRUN_FORM::BrowseForFolder = [](QWidget* parent,
+                                                                                  const QString& start) {
+    QFileDialog dialog(parent, QStringLiteral("Browse for Folder"), start);
+    dialog.setObjectName(QStringLiteral("FolderBrowseDlg1"));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setFilter(QDir::AllDirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+};
+
+std::function<QColor(QWidget*, const QColor&)> TRUN_FORM::ChooseColour = [](QWidget* parent, const QColor& start) {
+    QColorDialog dialog(start, parent);
+    dialog.setObjectName(QStringLiteral("ColorDialog1"));
+    dialog.setOption(QColorDialog::DontUseNativeDialog, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return QColor();
+    return dialog.selectedColor();
+};
 
 namespace {
 
 const char* const kStyle = R"(
 QLabel { background: transparent; color: #1f2328; }
-QRadioButton { background: transparent; color: #1f2328; }
+QRadioButton, QCheckBox { background: transparent; color: #1f2328; }
 QLineEdit#Edit1 { background: white; border: none; color: #1f2328; }
+QLineEdit#Edit1:disabled { background: #e4e7eb; }
+QLineEdit#ani_delay { background: white; border: none; color: #1f2328; }
 QComboBox { background: white; color: #1f2328; border: 1px solid #a8b3bf; border-radius: 3px; padding: 0 3px; }
 QComboBox:hover { border-color: #2f80d1; }
 QGroupBox { border: 1px solid #b4bdc8; border-radius: 4px; margin-top: 6px; background: #f3f3f3; }
 QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 3px; color: #1f3f63; }
 QProgressBar { border: 1px solid #a8b3bf; border-radius: 3px; background: white; }
 QProgressBar::chunk { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #5aa6ee, stop:1 #2f80d1); border-radius: 2px; }
+QSlider::groove:horizontal { height: 4px; background: #b4bdc8; border-radius: 2px; }
+QSlider::handle:horizontal { width: 10px; margin: -6px 0; background: #2f80d1; border-radius: 3px; }
+QFrame#ico_c { border: 1px solid #5c6670; }
 )";
+
+const QString kSetup = QStringLiteral("Setup");
+const QColor kGrey(158, 158, 158);
+
+void SetCaptionColour(QWidget* w, const QColor& c)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::WindowText, c);
+    pal.setColor(QPalette::ButtonText, c);
+    pal.setColor(QPalette::Text, c);
+    w->setPalette(pal);
+    w->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(c.name()));
+}
 
 } // namespace
 
@@ -47,15 +97,16 @@ TRUN_FORM::TRUN_FORM() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint)
     KivButton2->setObjectName("KivButton2");
     KivButton2->SetPicture(framory::LoadArt("close_button"));
     KivButton2->setGeometry(399, 1, 45, 19);
+    KivButton2->OnClick = [this] { KivButton2Click(); };
 
-    auto label = [this](const char* name, const QString& text, int x, int y) {
-        auto* l = new QLabel(text, this);
+    auto label = [this](QWidget* parent, const char* name, const QString& text, int x, int y) {
+        auto* l = new QLabel(text, parent);
         l->setObjectName(name);
         l->move(x, y);
         l->adjustSize();
         return l;
     };
-    Label1 = label("Label1", QStringLiteral("Destination Folder :"), 24, 48);
+    Label1 = label(this, "Label1", QStringLiteral("Destination Folder :"), 24, 48);
     RadioButton1 = new QRadioButton(QStringLiteral("Original Image Folder"), this);
     RadioButton1->setObjectName("RadioButton1");
     RadioButton1->setGeometry(32, 68, 153, 17);
@@ -67,6 +118,15 @@ TRUN_FORM::TRUN_FORM() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint)
     Edit1->setObjectName("Edit1");
     Edit1->setFrame(false);
     Edit1->setGeometry(111, 88, 282, 19);
+    Edit1->installEventFilter(this);
+    connect(RadioButton1, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            RadioButton1Click();
+    });
+    connect(RadioButton2, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            RadioButton2Click();
+    });
 
     MAIN_BUTTON5 = new TSkinImage(this);
     MAIN_BUTTON5->setObjectName("MAIN_BUTTON5");
@@ -77,28 +137,18 @@ TRUN_FORM::TRUN_FORM() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint)
     openfolderbutton->setObjectName("openfolderbutton");
     openfolderbutton->SetPicture(MAIN_BUTTON5->Picture());
     openfolderbutton->setGeometry(400, 88, 20, 20);
+    openfolderbutton->OnClick = [this] { openfolderbuttonClick(); };
 
-    Label2 = label("Label2", QStringLiteral("Output Format :"), 24, 116);
-    Label3 = label("Label3", QStringLiteral("File Format "), 48, 137);
+    Label2 = label(this, "Label2", QStringLiteral("Output Format :"), 24, 116);
+    Label3 = label(this, "Label3", QStringLiteral("File Format "), 48, 137);
     ComboBox1 = new QComboBox(this);
     ComboBox1->setObjectName("ComboBox1");
     ComboBox1->setGeometry(112, 134, 281, 20);
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { ComboBox1Change(); });
 
-    auto group = [this](const char* name) {
-        auto* g = new QGroupBox(QStringLiteral("Setup"), this);
-        g->setObjectName(name);
-        g->setGeometry(112, 158, 281, 64);
-        g->hide();
-        return g;
-    };
-    jpeg_setup = group("jpeg_setup");
-    bmp_setup = group("bmp_setup");
-    tga_setup = group("tga_setup");
-    gif_setup = group("gif_setup");
-    TIF_SETUP = group("TIF_SETUP");
-    ICO_SETUP = group("ICO_SETUP");
+    CreateOptionGroups();
 
-    Label4 = label("Label4", QStringLiteral("Current Progress :"), 16, 240);
+    Label4 = label(this, "Label4", QStringLiteral("Current Progress :"), 16, 240);
     Gauge1 = new QProgressBar(this);
     Gauge1->setObjectName("Gauge1");
     Gauge1->setRange(0, 100);
@@ -110,8 +160,119 @@ TRUN_FORM::TRUN_FORM() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint)
     KivButton1->setObjectName("KivButton1");
     KivButton1->SetPicture(framory::LoadArt("run_big_button"));
     KivButton1->setGeometry(355, 228, 84, 84);
+    KivButton1->OnClick = [this] { KivButton1Click(); };
 
     FormCreate();
+}
+
+void TRUN_FORM::CreateOptionGroups()
+{
+    auto group = [this](const char* name) {
+        auto* g = new QGroupBox(QStringLiteral("Setup"), this);
+        g->setObjectName(name);
+        g->setGeometry(112, 158, 281, 76);
+        g->hide();
+        return g;
+    };
+    auto label = [](QWidget* parent, const char* name, const QString& text, int x, int y) {
+        auto* l = new QLabel(text, parent);
+        l->setObjectName(name);
+        l->move(x, y);
+        l->adjustSize();
+        return l;
+    };
+    auto radio = [](QWidget* parent, const char* name, const char* text, int x, int y, int w, bool on = false) {
+        auto* r = new QRadioButton(QString::fromLatin1(text), parent);
+        r->setObjectName(name);
+        r->setGeometry(x, y, w, 17);
+        r->setChecked(on);
+        return r;
+    };
+    auto check = [](QWidget* parent, const char* name, const char* text, int x, int y, int w) {
+        auto* c = new QCheckBox(QString::fromLatin1(text), parent);
+        c->setObjectName(name);
+        c->setGeometry(x, y, w, 17);
+        return c;
+    };
+
+    jpeg_setup = group("jpeg_setup");
+    Label5 = label(jpeg_setup, "Label5", QStringLiteral("Low") + QString(51, QLatin1Char(' ')) + QStringLiteral("High"),
+                   14, 14);
+    jpeg_quality = new QSlider(Qt::Horizontal, jpeg_setup);
+    jpeg_quality->setObjectName("jpeg_quality");
+    jpeg_quality->setRange(1, 100);
+    jpeg_quality->setValue(80);
+    jpeg_quality->setGeometry(14, 30, 253, 18);
+    Label6 = label(jpeg_setup, "Label6", QStringLiteral("1"), 16, 52);
+    Label7 = label(jpeg_setup, "Label7", QStringLiteral("100"), 248, 52);
+    Label8 = label(jpeg_setup, "Label8", QStringLiteral("Quality : 80"), 104, 52);
+    Label8->setFixedWidth(90);
+    connect(jpeg_quality, &QSlider::valueChanged, this, [this] { jpeg_qualityChange(); });
+
+    bmp_setup = group("bmp_setup");
+    bmp_bw = radio(bmp_setup, "bmp_bw", "B/W", 14, 18, 70);
+    bmp_bw1 = radio(bmp_setup, "bmp_bw1", "B/W_Dithering", 110, 18, 120);
+    bmp_16 = radio(bmp_setup, "bmp_16", "16 Color", 14, 36, 80);
+    bmp_256 = radio(bmp_setup, "bmp_256", "256 Color", 110, 36, 90);
+    bmp_24 = radio(bmp_setup, "bmp_24", "24-Bit True Color", 14, 54, 150, true);
+
+    tga_setup = group("tga_setup");
+    tga_bw = radio(tga_setup, "tga_bw", "Monochrome", 14, 18, 90);
+    tga_256 = radio(tga_setup, "tga_256", "256 Color", 110, 18, 90);
+    tga_24 = radio(tga_setup, "tga_24", "24-Bit True Color", 14, 36, 150, true);
+    tga_comession = check(tga_setup, "tga_comession", "Compression", 14, 54, 120);
+
+    gif_setup = group("gif_setup");
+    Label12 = label(gif_setup, "Label12", QStringLiteral("Time Delay (Ms):"), 14, 14);
+    ani_delay1 = new QComboBox(gif_setup);
+    ani_delay1->setObjectName("ani_delay1");
+    ani_delay1->addItems({"No Time Delay", "50 Ms", "100 Ms", "200 Ms", "500 Ms", "1000 Ms", "2000 Ms", "5000 Ms"});
+    ani_delay1->setCurrentIndex(1);
+    ani_delay1->setGeometry(143, 10, 84, 21);
+    ani_delay = new QLineEdit(QStringLiteral("50"), gif_setup);
+    ani_delay->setObjectName("ani_delay");
+    ani_delay->setFrame(false);
+    ani_delay->setGeometry(146, 12, 59, 17);
+    ani_delay->installEventFilter(this);
+    connect(ani_delay1, &QComboBox::activated, this, [this] { ani_delay1Select(); });
+    Label13 = label(gif_setup, "Label13", QStringLiteral("Quality:"), 14, 42);
+    RadioButton3 = radio(gif_setup, "RadioButton3", "Best", 74, 40, 55, true);
+    RadioButton4 = radio(gif_setup, "RadioButton4", "General", 132, 40, 70);
+    RadioButton5 = radio(gif_setup, "RadioButton5", "Good", 206, 40, 60);
+
+    TIF_SETUP = group("TIF_SETUP");
+    Label9 = label(TIF_SETUP, "Label9", QStringLiteral("Compression :"), 14, 16);
+    TIF_COMBOBOX1 = new QComboBox(TIF_SETUP);
+    TIF_COMBOBOX1->setObjectName("TIF_COMBOBOX1");
+    TIF_COMBOBOX1->addItems({"UNCOMPRESSED", "LZW", "JPEG", "ZIP"});
+    TIF_COMBOBOX1->setGeometry(100, 13, 140, 20);
+    TIF_BW = radio(TIF_SETUP, "TIF_BW", "Monochrome", 14, 38, 90);
+    TIF_256 = radio(TIF_SETUP, "TIF_256", "256 Color", 110, 38, 90);
+    TIF_24 = radio(TIF_SETUP, "TIF_24", "24-Bit True Color", 14, 55, 150, true);
+
+    ICO_SETUP = group("ICO_SETUP");
+    ico_tc = check(ICO_SETUP, "ico_tc", "TranspColor ", 14, 15, 90);
+    ico_c = new QFrame(ICO_SETUP);
+    ico_c->setObjectName("ico_c");
+    ico_c->setGeometry(106, 15, 34, 16);
+    ico_c->setCursor(Qt::PointingHandCursor);
+    ico_c->setAutoFillBackground(true);
+    ico_c->installEventFilter(this);
+    PaintIconSwatch();
+    ico_size_panel = new QWidget(ICO_SETUP);
+    ico_size_panel->setObjectName("ico_size_panel");
+    ico_size_panel->setGeometry(0, 34, 281, 19);
+    Label10 = label(ico_size_panel, "Label10", QStringLiteral("Size :"), 14, 2);
+    ico_size_16 = radio(ico_size_panel, "ico_size_16", "16*16", 60, 1, 62);
+    ico_size_32 = radio(ico_size_panel, "ico_size_32", "32*32", 124, 1, 62, true);
+    ico_size_64 = radio(ico_size_panel, "ico_size_64", "64*64", 188, 1, 62);
+    ico_colour_panel = new QWidget(ICO_SETUP);
+    ico_colour_panel->setObjectName("ico_colour_panel");
+    ico_colour_panel->setGeometry(0, 54, 281, 19);
+    Label11 = label(ico_colour_panel, "Label11", QStringLiteral("Color :"), 14, 2);
+    ico_16 = radio(ico_colour_panel, "ico_16", "16 Color", 60, 1, 66);
+    ico_256 = radio(ico_colour_panel, "ico_256", "256 Color", 124, 1, 72, true);
+    ico_32 = radio(ico_colour_panel, "ico_32", "16M Color", 196, 1, 80);
 }
 
 TRUN_FORM::~TRUN_FORM()
@@ -120,4 +281,229 @@ TRUN_FORM::~TRUN_FORM()
         RUN_FORM = nullptr;
 }
 
-void TRUN_FORM::FormCreate() { framory::ApplyRoundedShape(this); }
+QString TRUN_FORM::SetupIniPath() const
+{
+    QString folder = Form1 ? Form1->ProgramFolder : QString();
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder + QStringLiteral("Setup.ini");
+}
+
+bool TRUN_FORM::AnimatedMode() const { return Form1 && !Form1->RadioButton1->isChecked(); }
+
+void TRUN_FORM::FillFormatList(bool animatedGif)
+{
+    const QSignalBlocker quiet(ComboBox1);
+    ComboBox1->clear();
+    if (animatedGif)
+        ComboBox1->addItem(QStringLiteral("Animation GIF (*.gif)"));
+    else
+        ComboBox1->addItems({"JPEG Bitmap (*.jpg)", "Windows Bitmap (*.bmp)", "Still GIF (*.gif)",
+                             "Targa Bitmap (*.tga)", "TIFF Bitmap (*.tif)", "PaintBrush (*.pcx)",
+                             "Portable Network Graphics (*.png)", "Windows Icon (*.ico)"});
+    ComboBox1->setCurrentIndex(0);
+}
+
+void TRUN_FORM::FormCreate()
+{
+    framory::ApplyRoundedShape(this);
+    Converting = false;
+    if (RadioButton1->isChecked())
+        RadioButton1Click();
+    else
+        RadioButton2Click();
+}
+
+void TRUN_FORM::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    FormShow();
+    FormActivate();
+}
+
+void TRUN_FORM::changeEvent(QEvent* e)
+{
+    QDialog::changeEvent(e);
+    // Activation comes back each time a box the run showed closes.
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() && isVisible())
+        FormActivate();
+}
+
+void TRUN_FORM::FormShow()
+{
+    const QString ini = SetupIniPath();
+    Edit1->setText(framory::ReadIniValue(ini, kSetup, QStringLiteral("OutputDir"), QString()));
+    if (framory::ReadIniValue(ini, kSetup, QStringLiteral("OutputOption"), QStringLiteral("0")) != QLatin1String("0"))
+        RadioButton2->setChecked(true);
+    else
+        RadioButton1->setChecked(true);
+    if (AnimatedMode()) {
+        ComboBox1->setCurrentIndex(0);
+    } else {
+        // Anything but a whole number naming one of the eight formats gives the first.
+        bool ok = false;
+        const int index =
+            framory::ReadIniValue(ini, kSetup, QStringLiteral("OutputFormat"), QStringLiteral("0")).toInt(&ok);
+        ComboBox1->setCurrentIndex(ok && index >= 0 && index <= 7 && index < ComboBox1->count() ? index : 0);
+    }
+}
+
+void TRUN_FORM::FormActivate()
+{
+    jpeg_qualityChange();
+    Gauge1->setValue(0);
+    Label4->setText(QStringLiteral("Current Progress :"));
+    ComboBox1Change();
+    if (!runExecuting_)
+        Converting = false;
+}
+
+void TRUN_FORM::RadioButton1Click()
+{
+    if (!RadioButton1->isChecked())
+        return;
+    SetCaptionColour(RadioButton2, kGrey);
+    SetCaptionColour(RadioButton1, Qt::black);
+    Edit1->setEnabled(false);
+    openfolderbutton->setEnabled(false);
+}
+
+void TRUN_FORM::RadioButton2Click()
+{
+    if (!RadioButton2->isChecked())
+        return;
+    SetCaptionColour(RadioButton1, kGrey);
+    SetCaptionColour(RadioButton2, Qt::black);
+    Edit1->setEnabled(true);
+    Edit1->setFocus();
+    openfolderbutton->setEnabled(true);
+}
+
+void TRUN_FORM::Edit1Click()
+{
+    if (!RadioButton2->isChecked())
+        return;
+    SetCaptionColour(RadioButton1, kGrey);
+    SetCaptionColour(RadioButton2, Qt::black);
+    Edit1->setEnabled(true);
+    Edit1->setFocus();
+    openfolderbutton->SetPicture(MAIN_BUTTON5->Picture());  // back to its normal face
+    openfolderbutton->setEnabled(true);
+}
+
+void TRUN_FORM::openfolderbuttonClick()
+{
+    const QString chosen = BrowseForFolder(this, QStringLiteral("/"));
+    if (!chosen.isEmpty())
+        Edit1->setText(chosen);
+    else if (Edit1->text().isEmpty())
+        RadioButton1->setChecked(true);
+}
+
+void TRUN_FORM::ComboBox1Change()
+{
+    for (QGroupBox* g : {jpeg_setup, bmp_setup, tga_setup, gif_setup, TIF_SETUP, ICO_SETUP})
+        g->hide();
+    QGroupBox* shown = nullptr;
+    if (AnimatedMode()) {
+        shown = gif_setup;
+    } else {
+        switch (ComboBox1->currentIndex()) {
+        case 0: shown = jpeg_setup; break;
+        case 1: shown = bmp_setup; break;
+        case 3: shown = tga_setup; break;
+        case 4: shown = TIF_SETUP; break;
+        case 7: shown = ICO_SETUP; break;
+        default: break;  // still GIF, PCX and PNG have no options
+        }
+    }
+    if (shown) {
+        shown->move(112, 158);
+        shown->show();
+    }
+}
+
+void TRUN_FORM::jpeg_qualityChange()
+{
+    Label8->setText(QStringLiteral("Quality : ") + QString::number(jpeg_quality->value()));
+}
+
+void TRUN_FORM::ani_delay1Select()
+{
+    const QString text = ani_delay1->currentText();
+    const qsizetype space = text.indexOf(QLatin1Char(' '));
+    bool ok = false;
+    const int value = (space < 0 ? text : text.left(space)).toInt(&ok);
+    ani_delay->setText(QString::number(ok ? value : 0));
+}
+
+bool TRUN_FORM::ani_delayKeyPress(QChar key)
+{
+    return key == QChar(8) || (key >= QLatin1Char('0') && key <= QLatin1Char('9'));
+}
+
+void TRUN_FORM::PaintIconSwatch()
+{
+    QPalette pal = ico_c->palette();
+    pal.setColor(QPalette::Window, IconColour);
+    ico_c->setPalette(pal);
+    ico_c->setStyleSheet(QStringLiteral("QFrame#ico_c { background: %1; border: 1px solid #5c6670; }")
+                             .arg(IconColour.name()));
+}
+
+void TRUN_FORM::ico_cMouseDown()
+{
+    if (!ico_tc->isChecked())
+        return;
+    const QColor chosen = ChooseColour(this, ColorDialog1Colour);
+    if (chosen.isValid())
+        ColorDialog1Colour = chosen;
+    // a cancelled dialog still paints the colour it holds
+    IconColour = ColorDialog1Colour;
+    PaintIconSwatch();
+}
+
+bool TRUN_FORM::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Edit1 && event->type() == QEvent::MouseButtonPress) {
+        Edit1Click();
+    } else if (watched == ico_c && event->type() == QEvent::MouseButtonPress) {
+        ico_cMouseDown();
+        return true;
+    } else if (watched == ani_delay && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // editing and moving keys carry no text and pass; typed text must be digits
+        const QString text = key->text();
+        if (key->key() == Qt::Key_Backspace)
+            return false;
+        if (!text.isEmpty() && text.at(0).isPrint() && !ani_delayKeyPress(text.at(0)))
+            return true;
+        if (key->matches(QKeySequence::Paste))
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TRUN_FORM::KivButton1Click()
+{
+    if (Converting) {
+        CancelRequested = true;
+        return;
+    }
+    RunConversion();
+    framory::WriteIniValues(SetupIniPath(), kSetup,
+                            {{QStringLiteral("OutputDir"), Edit1->text()},
+                             {QStringLiteral("OutputOption"),
+                              RadioButton1->isChecked() ? QStringLiteral("0") : QStringLiteral("1")},
+                             {QStringLiteral("OutputFormat"), QString::number(std::max(0, ComboBox1->currentIndex()))}});
+    close();
+}
+
+void TRUN_FORM::KivButton2Click()
+{
+    if (Converting) {
+        CancelRequested = true;
+        return;
+    }
+    close();
+}

@@ -1,18 +1,32 @@
 #pragma once
 // The conversion window: destination, file format and its options, progress
-// and the Run button. This holds the window, its controls and its skin; the
-// handlers come with the conversion work.
+// and the Run button. The conversion itself runs inside the Run button's
+// handler and reads every option from these controls.
 #include "app/shell/KivButton.h"
 #include "app/shell/WindowLook.h"
 
+#include <QColor>
 #include <QDialog>
+#include <QString>
 
+#include <cstdint>
+#include <functional>
+
+class QCheckBox;
 class QComboBox;
+class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QRadioButton;
+class QSlider;
+class QWidget;
+
+// A run is in progress: set by the run at its start, true until it returns.
+extern bool Converting;
+// The user asked the running run to stop.
+extern bool CancelRequested;
 
 class TRUN_FORM : public QDialog {
 public:
@@ -40,10 +54,112 @@ public:
     QProgressBar* Gauge1;
     TKivButton* KivButton1;  // Run / stop
 
-    bool Converting = false;
-    bool CancelRequested = false;
+    // jpeg_setup
+    QLabel* Label5;
+    QLabel* Label6;
+    QLabel* Label7;
+    QLabel* Label8;
+    QSlider* jpeg_quality;
+    // bmp_setup
+    QRadioButton* bmp_bw;
+    QRadioButton* bmp_bw1;
+    QRadioButton* bmp_16;
+    QRadioButton* bmp_256;
+    QRadioButton* bmp_24;
+    // tga_setup
+    QRadioButton* tga_bw;
+    QRadioButton* tga_256;
+    QRadioButton* tga_24;
+    QCheckBox* tga_comession;
+    // gif_setup
+    QLabel* Label12;
+    QComboBox* ani_delay1;
+    QLineEdit* ani_delay;
+    QLabel* Label13;
+    QRadioButton* RadioButton3;  // Best
+    QRadioButton* RadioButton4;  // General
+    QRadioButton* RadioButton5;  // Good
+    // TIF_SETUP
+    QLabel* Label9;
+    QComboBox* TIF_COMBOBOX1;
+    QRadioButton* TIF_BW;
+    QRadioButton* TIF_256;
+    QRadioButton* TIF_24;
+    // ICO_SETUP
+    QCheckBox* ico_tc;
+    QFrame* ico_c;
+    QWidget* ico_size_panel;
+    QLabel* Label10;
+    QRadioButton* ico_size_16;
+    QRadioButton* ico_size_32;
+    QRadioButton* ico_size_64;
+    QWidget* ico_colour_panel;
+    QLabel* Label11;
+    QRadioButton* ico_16;
+    QRadioButton* ico_256;
+    QRadioButton* ico_32;
+
+    // The transparent colour of icons (the swatch's colour) and the colour the
+    // colour dialog starts from (its last confirmed choice).
+    QColor IconColour{Qt::white};
+    QColor ColorDialog1Colour{Qt::black};
+
+    // True while RunConversion executes (also across the boxes it shows).
+    bool RunExecuting() const { return runExecuting_; }
+
+    // Fills the format list for the main window's output mode.
+    void FillFormatList(bool animatedGif);
+    bool AnimatedMode() const;
 
     void FormCreate();
+    void FormShow();
+    void FormActivate();
+    void RadioButton1Click();
+    void RadioButton2Click();
+    void Edit1Click();
+    void openfolderbuttonClick();
+    void ComboBox1Change();
+    void jpeg_qualityChange();
+    void ani_delay1Select();
+    // false: the key is dropped.
+    static bool ani_delayKeyPress(QChar key);
+    void ico_cMouseDown();
+    void KivButton1Click();
+    void KivButton2Click();
+    void RunConversion();
+
+    QString SetupIniPath() const;
+
+    // The folder browse dialog and the colour dialog; replaceable so that
+    // automated runs answer them. The folder dialog returns the chosen path
+    // or an empty text when cancelled; the colour dialog an invalid colour.
+    static std::function<QString(QWidget* parent, const QString& start)> BrowseForFolder;
+    static std::function<QColor(QWidget* parent, const QColor& start)> ChooseColour;
+
+    // Figures of the last run, for whoever watches it from outside.
+    struct RunFigures {
+        int written = 0;
+        int failed = 0;
+        int skipped = 0;
+        bool started = false;    // the picture loop was reached
+        bool stopped = false;    // the user stopped it
+        bool completed = false;  // it ran to its end (stopped or not)
+        QString lastError;
+        QString outputFile;      // the last output file name
+    };
+    const RunFigures& LastRun() const { return lastRun_; }
+
+protected:
+    void showEvent(QShowEvent*) override;
+    void changeEvent(QEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateOptionGroups();
+    void RunSerialOrGif();
+    void PaintIconSwatch();
+    bool runExecuting_ = false;
+    RunFigures lastRun_;
 };
 
 extern TRUN_FORM* RUN_FORM;

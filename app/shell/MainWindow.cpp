@@ -231,6 +231,7 @@ void TForm1::CreateControls()
     CAP_BUTTON = MakeButton(this, "CAP_BUTTON", "cap_button", 226, 419, 34, 31, true, "Capture");
     PLAY_BUTTON->OnClick = [this] { PLAY_BUTTONClick(); };
     PAUSE_BUTTON->OnClick = [this] { PAUSE_BUTTONClick(); };
+    CAP_BUTTON->OnClick = [this] { CAP_BUTTONClick(); };
 
     PaintBox1 = new TPaintBox(this);
     PaintBox1->setObjectName("PaintBox1");

@@ -7,6 +7,7 @@
 #include "app/shell/KivButton.h"
 #include "app/shell/WindowLook.h"
 #include "platform/bitmap/Bitmap.h"
+#include "platform/picture/PictureComponent.h"
 
 #include <QEvent>
 #include <QImage>
@@ -164,6 +165,9 @@ public:
     // ---- objects owned by the window
     std::unique_ptr<framory::TAVProbe> probe;
     framory::Bitmap FrameCopy;
+    // Every output picture is resampled, given its effect and written through
+    // it; its save parameters carry over from one run to the next capture.
+    framory::PictureComponent save_image;
     QImage TimelineBitmap;
 
     // ---- small routines
@@ -203,6 +207,9 @@ public:
     void PaintBox1Paint(QPainter& canvas);
     void PLAY_BUTTONClick();
     void PAUSE_BUTTONClick();
+
+    // ---- capture (app/convert)
+    void CAP_BUTTONClick();
 
     // Long loops that use the probe hold one of these, so that closing the
     // window in the middle of them releases the probe only once they end.

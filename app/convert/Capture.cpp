@@ -1,0 +1,116 @@
+// Capturing the frame on screen to one picture file.
+#include "app/convert/ConfirmBox.h"
+#include "app/convert/OutputEffect.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/Messages.h"
+#include "app/video/AVProbe.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QSpinBox>
+
+#include <cmath>
+
+namespace {
+
+struct SaveType {
+    const char* description;
+    const char* suffix;
+};
+
+constexpr SaveType kSaveTypes[15] = {
+    {"JPEG Bitmap (JPG)", "jpg"},
+    {"CompuServe Bitmap (GIF)", "gif"},
+    {"TIFF Bitmap (TIF)", "tif"},
+    {"PaintBrush (PCX)", "pcx"},
+    {"Portable Network Graphics (PNG)", "png"},
+    {"Windows Bitmap (BMP)", "bmp"},
+    {"OS/2 Bitmap (BMP)", "bmp"},
+    {"Targa Bitmap (TGA)", "tga"},
+    {"Portable PixMap (PXM)", "pxm"},
+    {"Portable PixMap (PPM)", "ppm"},
+    {"Portable GreyMap (PGM)", "pgm"},
+    {"Portable Bitmap (PBM)", "pbm"},
+    {"JPEG2000 (JP2)", "jp2"},
+    {"JPEG2000 Code Stream (J2K)", "j2k"},
+    {"Multipage PCX (DCX)", "dcx"},
+};
+
+QString FilterText(const SaveType& t)
+{
+    return QStringLiteral("%1 (*.%2)").arg(QLatin1String(t.description), QLatin1String(t.suffix));
+}
+
+// The picture save dialog lives with the main window and keeps the type the
+// user chose last; a name typed without an extension gets the chosen type's.
+QFileDialog* SaveDialog(TForm1* form)
+{
+    if (auto* existing = form->findChild<QFileDialog*>(QStringLiteral("SaveDialog1")))
+        return existing;
+    auto* dialog = new QFileDialog(form);
+    dialog->setObjectName(QStringLiteral("SaveDialog1"));
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog->setOption(QFileDialog::DontConfirmOverwrite, true);  // the program asks itself
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    QStringList filters;
+    for (const SaveType& t : kSaveTypes)
+        filters << FilterText(t);
+    dialog->setNameFilters(filters);
+    dialog->selectNameFilter(filters.at(2));
+    dialog->setDefaultSuffix(QStringLiteral("tif"));
+    QObject::connect(dialog, &QFileDialog::filterSelected, dialog, [dialog, filters](const QString& f) {
+        const qsizetype i = filters.indexOf(f);
+        if (i >= 0)
+            dialog->setDefaultSuffix(QLatin1String(kSaveTypes[i].suffix));
+    });
+    return dialog;
+}
+
+} // namespace
+
+void TForm1::CAP_BUTTONClick()
+{
+    // With no frame decoded there is nothing to capture: the message ends it
+    // rather than writing an empty or stale picture.
+    if (!probe->FrameReady()) {
+        framory::ShowMessage(this, QStringLiteral("***ReadFrame failed: ") + probe->LastError());
+        return;
+    }
+    save_image.setBitmap(probe->FrameBitmap());
+
+    // The capture always passes the picture through the resampler.
+    const int width = int(std::nearbyint(pic_width->value()));
+    const int height = int(std::nearbyint(pic_height->value()));
+    std::string why;
+    if (!save_image.resample(width, height, framory::FilterOfIndex(ComboBox1->currentIndex()), &why)) {
+        framory::ShowMessage(this, QStringLiteral("The picture cannot be captured: ") + QString::fromStdString(why));
+        return;
+    }
+    QCoreApplication::processEvents();
+    framory::ApplyOutputEffect(save_image, Label11->text());
+
+    QFileDialog* dialog = SaveDialog(this);
+    const bool chosen = dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty();
+    if (chosen) {
+        QCoreApplication::processEvents();
+        const QString fileName = dialog->selectedFiles().constFirst();
+        bool write = !fileName.isEmpty();
+        if (write && QFileInfo::exists(fileName)) {
+            framory::AskSureAboutFile(this, 0, QFileInfo(fileName).fileName(),
+                                      QStringLiteral("\ralready exist,overwrite currently file?"));
+            QCoreApplication::processEvents();
+            write = !sure_cancel;
+        }
+        if (write) {
+            const framory::SaveResult saved = save_image.save(fileName.toStdString());
+            if (!saved)
+                framory::ShowMessage(this, QStringLiteral("The picture could not be written to %1:\n%2")
+                                               .arg(fileName, QString::fromStdString(saved.error)));
+        }
+    }
+    QCoreApplication::processEvents();
+}
