@@ -24,6 +24,7 @@ if(NOT EXISTS "${HELP}")
 endif()
 file(COPY_FILE "${HELP}" "${STAGE}/Framory HELP.CHM")
 file(COPY_FILE ${MYUTIL} ${STAGE}/LibAV/libmyutil.so)
+run(${PATCHELF} --remove-rpath ${STAGE}/LibAV/libmyutil.so)
 
 foreach(lib ${LIBS})
   if(EXISTS ${LIBAV_DIR}/${lib})

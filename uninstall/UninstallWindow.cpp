@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QThread>
 
 namespace framory::uninstall {
@@ -64,6 +65,8 @@ TForm1::TForm1(UninstallEnvironment env, QWidget* parent)
     setWindowIcon(setup::windowIcon());
     setFixedSize(496, 360);
     setFont(uiFont(11));
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 
     auto* panel = new QFrame(this);
     panel->setGeometry(0, 0, 496, 360);

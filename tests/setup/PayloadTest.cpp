@@ -103,6 +103,7 @@ TEST(PayloadTest, BuiltSetupCarriesTheWholeInstallation)
     };
     EXPECT_EQ(rpath(2), "$ORIGIN/LibAV");
     EXPECT_EQ(rpath(3), "");
+    EXPECT_EQ(rpath(5), "") << "libmyutil.so needs nothing, least of all the build tree";
     for (int n = 7; n <= 12; ++n) EXPECT_EQ(rpath(n), "$ORIGIN") << names[n - 1].toStdString();
 }
 
