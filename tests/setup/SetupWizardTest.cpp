@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -227,6 +228,31 @@ TEST_F(SetupWizardTest, InstallWritesTheInstallationAndFinishLaunches)
     click(form.Button15);
     EXPECT_EQ(launched, QStringList{dir + "/Framory"});
     EXPECT_EQ(ends, 1);
+}
+
+TEST_F(SetupWizardTest, CloseDuringInstallationEndsOnlyAfterIt)
+{
+    walkToReady(sandbox.path() + "/inst");
+    // The request arrives while the installation lets window messages run.
+    QTimer::singleShot(0, &form, [this] { form.close(); });
+    MessageBoxDriver yes({QMessageBox::Yes});
+    click(form.Button9);
+    ASSERT_EQ(yes.seen.size(), 1u);
+    EXPECT_EQ(yes.seen[0].text, kExitText);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(form.ListBox2->count(), 19) << "the installation ran to its end";
+    EXPECT_TRUE(QFileInfo::exists(sandbox.path() + "/inst/Uninstall.txt"));
+}
+
+TEST_F(SetupWizardTest, EmptyDestinationIsReportedAndReadyPageStays)
+{
+    walkToReady("");
+    MessageBoxDriver ok;
+    click(form.Button9);
+    ASSERT_EQ(ok.seen.size(), 1u);
+    EXPECT_EQ(ok.seen[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(form.visiblePage(), form.Panel4);
+    EXPECT_EQ(ends, 0);
 }
 
 TEST_F(SetupWizardTest, UncreatableFolderReturnsToDestination)

@@ -124,6 +124,19 @@ TEST_F(UninstallWindowTest, RunningProgramIsRefusedAndTheListKept)
         EXPECT_TRUE(QFileInfo::exists(installDir + "Uninstall.txt"));
         EXPECT_TRUE(tempEntries().isEmpty());
     }
+    // A program started under another short name is still known by its
+    // executable's name.
+    {
+        addProcess(888, "launcher");
+        ASSERT_TRUE(QFile::link("/nowhere/Framory", env.procRoot + "/888/exe"));
+        addProcess(777, "bash");
+        env.executable = installDir + "Uninstall";
+        TForm1 form(env);
+        MessageBoxDriver yes({QMessageBox::Yes});
+        form.FormCreate();
+        EXPECT_TRUE(form.ProgramRunning);
+        QDir(env.procRoot + "/888").removeRecursively();
+    }
     // A process name differing in case does not count.
     addProcess(777, "framory");
     env.executable = installDir + "Uninstall";
