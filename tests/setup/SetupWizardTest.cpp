@@ -270,6 +270,21 @@ TEST_F(SetupWizardTest, UncreatableFolderReturnsToDestination)
     EXPECT_FALSE(QFileInfo::exists(sandbox.path() + "/applications"));
 }
 
+TEST_F(SetupWizardTest, LibAVThatCannotBeMadeStopsOnTheInstallingPage)
+{
+    QDir().mkpath(sandbox.path() + "/inst");
+    writeFile(sandbox.path() + "/inst/LibAV", "a file in the way");
+    walkToReady(sandbox.path() + "/inst");
+    MessageBoxDriver ok;
+    click(form.Button9);
+    ASSERT_EQ(ok.seen.size(), 1u);
+    EXPECT_EQ(ok.seen[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(ok.seen[0].text.contains("LibAV"));
+    EXPECT_EQ(form.visiblePage(), form.Panel5);
+    EXPECT_FALSE(QFileInfo::exists(sandbox.path() + "/inst/Framory")) << "no payload file is written";
+    EXPECT_EQ(ends, 0);
+}
+
 TEST_F(SetupWizardTest, PayloadFailureStillListsAndEnds)
 {
     form.Payload = std::make_unique<FakePayload>("x", 3);
