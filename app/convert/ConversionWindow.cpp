@@ -4,6 +4,7 @@
 #include "app/convert/SetupIni.h"
 #include "app/shell/MainWindow.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -63,6 +64,17 @@ QFrame#ico_c { border: 1px solid #5c6670; }
 )";
 
 const QString kSetup = QStringLiteral("Setup");
+
+// Radio buttons without a group of their own take every radio button of the
+// window for their set, the ones inside the option groups too; each set here
+// gets its own group so a choice only ever unchecks its own neighbours.
+void Exclusive(QObject* owner, std::initializer_list<QRadioButton*> buttons)
+{
+    auto* group = new QButtonGroup(owner);
+    group->setExclusive(true);
+    for (QRadioButton* b : buttons)
+        group->addButton(b);
+}
 const QColor kGrey(158, 158, 158);
 
 void SetCaptionColour(QWidget* w, const QColor& c)
@@ -114,6 +126,7 @@ TRUN_FORM::TRUN_FORM() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint)
     RadioButton2 = new QRadioButton(QStringLiteral("To Folder "), this);
     RadioButton2->setObjectName("RadioButton2");
     RadioButton2->setGeometry(32, 90, 81, 16);
+    Exclusive(this, {RadioButton1, RadioButton2});
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName("Edit1");
     Edit1->setFrame(false);
@@ -215,11 +228,13 @@ void TRUN_FORM::CreateOptionGroups()
     bmp_16 = radio(bmp_setup, "bmp_16", "16 Color", 14, 36, 80);
     bmp_256 = radio(bmp_setup, "bmp_256", "256 Color", 110, 36, 90);
     bmp_24 = radio(bmp_setup, "bmp_24", "24-Bit True Color", 14, 54, 150, true);
+    Exclusive(this, {bmp_bw, bmp_bw1, bmp_16, bmp_256, bmp_24});
 
     tga_setup = group("tga_setup");
     tga_bw = radio(tga_setup, "tga_bw", "Monochrome", 14, 18, 90);
     tga_256 = radio(tga_setup, "tga_256", "256 Color", 110, 18, 90);
     tga_24 = radio(tga_setup, "tga_24", "24-Bit True Color", 14, 36, 150, true);
+    Exclusive(this, {tga_bw, tga_256, tga_24});
     tga_comession = check(tga_setup, "tga_comession", "Compression", 14, 54, 120);
 
     gif_setup = group("gif_setup");
@@ -239,6 +254,7 @@ void TRUN_FORM::CreateOptionGroups()
     RadioButton3 = radio(gif_setup, "RadioButton3", "Best", 74, 40, 55, true);
     RadioButton4 = radio(gif_setup, "RadioButton4", "General", 132, 40, 70);
     RadioButton5 = radio(gif_setup, "RadioButton5", "Good", 206, 40, 60);
+    Exclusive(this, {RadioButton3, RadioButton4, RadioButton5});
 
     TIF_SETUP = group("TIF_SETUP");
     Label9 = label(TIF_SETUP, "Label9", QStringLiteral("Compression :"), 14, 16);
@@ -249,6 +265,7 @@ void TRUN_FORM::CreateOptionGroups()
     TIF_BW = radio(TIF_SETUP, "TIF_BW", "Monochrome", 14, 38, 90);
     TIF_256 = radio(TIF_SETUP, "TIF_256", "256 Color", 110, 38, 90);
     TIF_24 = radio(TIF_SETUP, "TIF_24", "24-Bit True Color", 14, 55, 150, true);
+    Exclusive(this, {TIF_BW, TIF_256, TIF_24});
 
     ICO_SETUP = group("ICO_SETUP");
     ico_tc = check(ICO_SETUP, "ico_tc", "TranspColor ", 14, 15, 90);
@@ -266,6 +283,7 @@ void TRUN_FORM::CreateOptionGroups()
     ico_size_16 = radio(ico_size_panel, "ico_size_16", "16*16", 60, 1, 62);
     ico_size_32 = radio(ico_size_panel, "ico_size_32", "32*32", 124, 1, 62, true);
     ico_size_64 = radio(ico_size_panel, "ico_size_64", "64*64", 188, 1, 62);
+    Exclusive(this, {ico_size_16, ico_size_32, ico_size_64});
     ico_colour_panel = new QWidget(ICO_SETUP);
     ico_colour_panel->setObjectName("ico_colour_panel");
     ico_colour_panel->setGeometry(0, 54, 281, 19);
@@ -273,6 +291,7 @@ void TRUN_FORM::CreateOptionGroups()
     ico_16 = radio(ico_colour_panel, "ico_16", "16 Color", 60, 1, 66);
     ico_256 = radio(ico_colour_panel, "ico_256", "256 Color", 124, 1, 72, true);
     ico_32 = radio(ico_colour_panel, "ico_32", "16M Color", 196, 1, 80);
+    Exclusive(this, {ico_16, ico_256, ico_32});
 }
 
 TRUN_FORM::~TRUN_FORM()

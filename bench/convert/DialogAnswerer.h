@@ -1,0 +1,47 @@
+#pragma once
+// Answers the program's own modal windows the way a user at the screen
+// would: it watches for the window that is modal now and presses its
+// buttons through the same events a mouse sends. Used by the headless
+// conversion driver and by the window tests.
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+
+class QFileDialog;
+class TRUN_FORM;
+
+namespace framory {
+
+enum class SureAnswer { Ok, YesAll, No, Cancel, Close };
+
+class DialogAnswerer : public QObject {
+public:
+    DialogAnswerer();
+
+    // Chooses the answer for one showing of the confirmation box.
+    std::function<SureAnswer(int mode, const QString& message)> OnSure;
+    // Fills a file dialog; return false to cancel it.
+    std::function<bool(QFileDialog* dialog)> OnFileDialog;
+    // Sets the conversion window up once per showing; Run is pressed after
+    // it returns true.
+    std::function<bool(TRUN_FORM* form)> OnConversionWindow;
+    // Called right before and after Run is pressed.
+    std::function<void()> BeforeRun;
+    std::function<void()> AfterRun;
+
+    // Every box and message seen, as "mode|text" (message boxes: "msg|text").
+    QStringList Seen;
+
+private:
+    void Tick();
+    QTimer timer_;
+    bool conversionHandled_ = false;
+};
+
+// A left click on a widget as the mouse gives it: press, then release.
+void ClickWidget(QWidget* w);
+
+} // namespace framory
