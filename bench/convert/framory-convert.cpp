@@ -207,12 +207,8 @@ int main(int argc, char** argv)
         Form1->KivButton1->OnClick();
         const int tag = int(kEffects.indexOf(*o.effect));
         for (TKivButton* b : Form3->KivButton)
-            if (b && b->objectName() != QLatin1String("KivButton4") && b->property("Tag").toInt() == tag) {
-                if (b->OnClick)
-                    b->OnClick();
-                else
-                    Form3->KivButton1Click(b);
-            }
+            if (b && b->objectName() != QLatin1String("KivButton4") && b->property("Tag").toInt() == tag)
+                framory::ClickWidget(b);
         if (Form1->Label11->text() != *o.effect)
             return Fail(QStringLiteral("the effect was not taken"));
     }
