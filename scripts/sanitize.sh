@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds everything with AddressSanitizer, UndefinedBehaviorSanitizer and
+# LeakSanitizer into build-asan/ (or $FRAMORY_ASAN_BUILD_DIR) and runs the
+# whole test suite there. Any sanitizer report fails the test that caused it.
+# Extra arguments go to ctest (e.g. -R video).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${FRAMORY_ASAN_BUILD_DIR:-$root/build-asan}
+jobs=${FRAMORY_JOBS:-2}
+
+start=$(date +%s)
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DFRAMORY_SANITIZE=ON -DFRAMORY_FUZZ=OFF -DFRAMORY_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" -j "$jobs"
+built=$(date +%s)
+
+# halt_on_error and exitcode make every finding a failed test; the
+# suppressions hold only leaks inside system libraries we do not build.
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0:exitcode=23:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+# use_tls=0: see cmake/lsan.supp.
+export LSAN_OPTIONS="use_tls=0:suppressions=$root/cmake/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:exitcode=24${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+
+cd "$build"
+status=0
+ctest --output-on-failure -j "$jobs" --timeout 1200 "$@" || status=$?
+done_at=$(date +%s)
+echo "sanitize: build $((built - start)) s, tests $((done_at - built)) s"
+exit $status

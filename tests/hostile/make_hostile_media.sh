@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Makes the well-formed starting points of the hostile-input tests into $1;
+# the tests break them (cut, patch, delete) themselves. Tiny files, made once
+# per build directory; nothing of it is committed.
+#   mpeg4_32x24.avi   MPEG-4 in AVI, 32x24, 25 fps, 25 frames, a key frame every 5
+#   mpeg4_160x120.avi MPEG-4 in AVI, 160x120, 25 fps, 50 frames, larger than
+#                     the demuxer's read buffer
+#   raw_16x12.avi     uncompressed BGR in AVI, 16x12, 25 fps, 10 frames
+#   h264_faststart.mp4 H.264 in MP4 with its index in front, 32x24, 25 frames
+#   raw_16x12.y4m     YUV4MPEG stream, 16x12, 25 fps, 10 frames
+#   backwards.ts      MPEG-2 in a transport stream whose time stamps jump back
+set -euo pipefail
+out=${1:?usage: make_hostile_media.sh DIR}
+mkdir -p "$out"
+cd "$out"
+
+ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
+make() {
+    local name=$1
+    shift
+    [ -s "$name" ] && return 0
+    local tmp=".tmp.$$.${name##*.}"
+    ff "$@" "$tmp"
+    mv -f "$tmp" "$name"
+}
+src() { echo "testsrc2=size=$1:rate=25:duration=$2"; }
+
+make mpeg4_32x24.avi -f lavfi -i "$(src 32x24 1)" -c:v mpeg4 -q:v 8 -g 5 -f avi
+make mpeg4_160x120.avi -f lavfi -i "$(src 160x120 2)" -c:v mpeg4 -q:v 2 -g 10 -f avi
+make raw_16x12.avi -f lavfi -i "$(src 16x12 0.4)" -c:v rawvideo -pix_fmt bgr24 -f avi
+make h264_faststart.mp4 -f lavfi -i "$(src 32x24 1)" -c:v libx264 -preset ultrafast -g 5 -movflags +faststart -f mp4
+make raw_16x12.y4m -f lavfi -i "$(src 16x12 0.4)" -pix_fmt yuv420p -f yuv4mpegpipe
+# Two transport streams joined byte for byte, as a cut recording is: the
+# time stamps run from 10 s to 11 s, then jump back to 0 s.
+if [ ! -s backwards.ts ]; then
+    ff -f lavfi -i "$(src 32x24 1)" -c:v mpeg2video -q:v 8 -g 5 -output_ts_offset 10 -f mpegts .late.ts
+    ff -f lavfi -i "$(src 32x24 1)" -c:v mpeg2video -q:v 8 -g 5 -f mpegts .early.ts
+    cat .late.ts .early.ts > .tmp.backwards.ts && rm -f .late.ts .early.ts
+    mv -f .tmp.backwards.ts backwards.ts
+fi
+echo "hostile media ready in $out"
