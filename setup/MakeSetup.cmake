@@ -1,6 +1,6 @@
 # Lays out the installation payload and appends it to the setup executable.
 # Called by the build with PACK, BARE, OUTPUT, STAGE, HELP, FRAMORY, UNINSTALL,
-# LIBAV_DIR, MYUTIL, LIBS, SYSTEM_LIBDIR and PATCHELF.
+# LIBAV_DIR, MYUTIL, LIBS and PATCHELF.
 
 file(REMOVE_RECURSE ${STAGE})
 file(MAKE_DIRECTORY ${STAGE}/LibAV)
@@ -27,18 +27,11 @@ file(COPY_FILE ${MYUTIL} ${STAGE}/LibAV/libmyutil.so)
 run(${PATCHELF} --remove-rpath ${STAGE}/LibAV/libmyutil.so)
 
 foreach(lib ${LIBS})
-  if(EXISTS ${LIBAV_DIR}/${lib})
-    file(REAL_PATH ${LIBAV_DIR}/${lib} src)
-    file(COPY_FILE ${src} ${STAGE}/LibAV/${lib})
-  else()
-    file(REAL_PATH ${SYSTEM_LIBDIR}/${lib} src)
-    if(NOT EXISTS ${src})
-      message(FATAL_ERROR "library missing: ${lib}")
-    endif()
-    file(COPY_FILE ${src} ${STAGE}/LibAV/${lib})
-    # The copies must load each other, never the system's.
-    run(${PATCHELF} --set-rpath "$ORIGIN" ${STAGE}/LibAV/${lib})
+  if(NOT EXISTS ${LIBAV_DIR}/${lib})
+    message(FATAL_ERROR "library missing from LibAV: ${lib}")
   endif()
+  file(REAL_PATH ${LIBAV_DIR}/${lib} src)
+  file(COPY_FILE ${src} ${STAGE}/LibAV/${lib})
 endforeach()
 
 set(items
