@@ -25,6 +25,8 @@ const QStringList& CreationOrder() { return Order(); }
 
 void CreateForms()
 {
+    // the application's title, which the standard message boxes show
+    QApplication::setApplicationName(QStringLiteral("Framory"));
     InstallFontSubstitutions();
     Order().clear();
     new TForm1;

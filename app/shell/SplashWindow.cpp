@@ -21,6 +21,9 @@ Tlogo_flash::Tlogo_flash() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHi
     setModal(true);
     SetOpacity(0);
 
+    // precise: a coarse timer may fire up to 5 % early and cut the hold short
+    Timer1.setTimerType(Qt::PreciseTimer);
+    Timer2.setTimerType(Qt::PreciseTimer);
     Timer1.setInterval(30);
     Timer2.setInterval(2000);
     QObject::connect(&Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });

@@ -1,0 +1,186 @@
+// The confirmation box: modes, answer flags, faces from the main window's
+// grid, the right button, the close button and the long-file-name rule.
+#include "app/convert/ConfirmBox.h"
+#include "ShellTestSupport.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Layout {
+    QString name;
+    bool visible;
+    int left;
+};
+
+std::vector<Layout> Buttons(Tsure_Form* box)
+{
+    std::vector<Layout> out;
+    for (TKivImage* b : {box->OK_button, box->YESALL_button, box->NO_button, box->cancel_button})
+        out.push_back({b->objectName(), b->isVisible(), b->x()});
+    return out;
+}
+
+QImage GridFace(int column, int row) { return Form1->main_button3->Picture().copy(column, row, 75, 29); }
+
+QImage Face(TKivImage* b) { return b->Picture().convertToFormat(GridFace(0, 0).format()); }
+
+class ConfirmBox : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        shelltest::EnsureForms();
+        Form1->move(100, 50);
+    }
+};
+
+TEST_F(ConfirmBox, EachModeLaysOutItsButtons)
+{
+    struct Case {
+        int mode;
+        std::vector<std::pair<QString, int>> shown;  // name, left
+    };
+    const Case cases[] = {
+        {0, {{"OK_button", 96}, {"cancel_button", 192}}},
+        {1, {{"OK_button", 142}}},
+        {2, {{"OK_button", 32}, {"YESALL_button", 107}, {"NO_button", 182}, {"cancel_button", 257}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Layout> seen;
+        QString label;
+        QPoint at;
+        const auto modal1 = shelltest::OnModal<Tsure_Form>([&](Tsure_Form* box) {
+            seen = Buttons(box);
+            label = box->Label1->text();
+            at = box->pos();
+            box->KivButton2Click();
+        });
+        framory::AskSure(Form1, c.mode, QStringLiteral("   two\rlines"));
+        EXPECT_EQ(label, "   two\nlines") << "mode " << c.mode;
+        // centred over the caller: 790/2 + 100 - 363/2, 530/2 + 50 - 197/2
+        EXPECT_EQ(at, QPoint(314, 217));
+        for (const Layout& l : seen) {
+            const auto it = std::find_if(c.shown.begin(), c.shown.end(), [&](auto& s) { return s.first == l.name; });
+            EXPECT_EQ(l.visible, it != c.shown.end()) << l.name.toStdString() << " mode " << c.mode;
+            if (it != c.shown.end())
+                EXPECT_EQ(l.left, it->second) << l.name.toStdString();
+        }
+    }
+}
+
+TEST_F(ConfirmBox, AnswersSetTheirFlags)
+{
+    struct Case {
+        const char* button;
+        bool ok, yesAll, cancel;
+    };
+    const Case cases[] = {
+        {"OK_button", true, false, false},
+        {"YESALL_button", true, true, false},
+        {"NO_button", false, false, false},
+        {"cancel_button", false, false, true},
+    };
+    for (const Case& c : cases) {
+        // stale answers from before must not survive the activation
+        sure_ok = !c.ok;
+        sure_yes_all = !c.yesAll;
+        sure_cancel = !c.cancel;
+        const auto modal2 = shelltest::OnModal<Tsure_Form>([&](Tsure_Form* box) {
+            auto* b = box->findChild<TKivImage*>(c.button);
+            QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(10, 10));
+        });
+        framory::AskSure(Form1, 2, QStringLiteral("question"));
+        EXPECT_EQ(sure_ok, c.ok) << c.button;
+        EXPECT_EQ(sure_yes_all, c.yesAll) << c.button;
+        EXPECT_EQ(sure_cancel, c.cancel) << c.button;
+        EXPECT_FALSE(sure_Form->isVisible());
+    }
+}
+
+TEST_F(ConfirmBox, CloseButtonLeavesEveryFlagFalse)
+{
+    sure_ok = sure_yes_all = sure_cancel = true;
+    const auto modal3 = shelltest::OnModal<Tsure_Form>(
+        [](Tsure_Form* box) { QTest::mouseClick(box->KivButton2, Qt::LeftButton, {}, QPoint(5, 5)); });
+    framory::AskSure(Form1, 0, QStringLiteral("sure?"));
+    EXPECT_FALSE(sure_ok);
+    EXPECT_FALSE(sure_yes_all);
+    EXPECT_FALSE(sure_cancel);
+}
+
+TEST_F(ConfirmBox, FacesComeFromTheGridAndTheRightButtonIsIgnored)
+{
+    bool stayedOpen = false;
+    QImage normal, pressed, afterRight, hover;
+    const auto modal4 = shelltest::OnModal<Tsure_Form>([&](Tsure_Form* box) {
+        normal = Face(box->cancel_button);
+        QTest::mousePress(box->cancel_button, Qt::RightButton, {}, QPoint(10, 10));
+        QTest::mouseRelease(box->cancel_button, Qt::RightButton, {}, QPoint(10, 10));
+        afterRight = Face(box->cancel_button);
+        stayedOpen = box->isVisible();
+        QTest::mousePress(box->cancel_button, Qt::MiddleButton, {}, QPoint(10, 10));
+        pressed = Face(box->cancel_button);
+        QTest::mouseRelease(box->cancel_button, Qt::MiddleButton, {}, QPoint(10, 10));
+        hover = Face(box->cancel_button);
+    });
+    framory::AskSure(Form1, 0, QStringLiteral("sure?"));
+    EXPECT_EQ(normal, GridFace(0, 87));
+    EXPECT_EQ(afterRight, normal);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(pressed, GridFace(150, 87));
+    EXPECT_EQ(hover, GridFace(75, 87));
+    EXPECT_TRUE(sure_cancel) << "the middle button answers";
+    EXPECT_NE(GridFace(0, 87), GridFace(75, 87)) << "the grid's looks differ";
+}
+
+TEST_F(ConfirmBox, YesAllIsClearedAtTheNextQuestion)
+{
+    const auto modal5 = shelltest::OnModal<Tsure_Form>(
+        [](Tsure_Form* box) { QTest::mouseClick(box->YESALL_button, Qt::LeftButton, {}, QPoint(10, 10)); });
+    framory::AskSure(Form1, 2, QStringLiteral("first"));
+    ASSERT_TRUE(sure_yes_all);
+    bool clearedOnShow = false;
+    const auto modal6 = shelltest::OnModal<Tsure_Form>([&](Tsure_Form* box) {
+        clearedOnShow = !sure_yes_all && !sure_ok && !sure_cancel;
+        QTest::mouseClick(box->OK_button, Qt::LeftButton, {}, QPoint(10, 10));
+    });
+    framory::AskSure(Form1, 2, QStringLiteral("second"));
+    EXPECT_TRUE(clearedOnShow);
+    EXPECT_FALSE(sure_yes_all);
+}
+
+TEST_F(ConfirmBox, LongFileNamesAreCutWithTheFullNameAsToolTip)
+{
+    const QString rest = QStringLiteral("\ralready exist,overwrite currently file?");
+    const QString name40 = QString(36, QLatin1Char('a')) + QStringLiteral(".jpg");
+    const QString name41 = QStringLiteral("b") + name40;
+    ASSERT_EQ(name40.size(), 40);
+
+    struct Case {
+        QString name;
+        QString shown;
+        QString tip;
+    };
+    const Case cases[] = {
+        {name40, name40, QString()},
+        {name41, name41.left(40) + QStringLiteral("..."), name41},
+    };
+    for (const Case& c : cases) {
+        QString message, tip;
+        const auto modal7 = shelltest::OnModal<Tsure_Form>([&](Tsure_Form* box) {
+            message = sure_message;
+            tip = box->Label1->toolTip();
+            box->KivButton2Click();
+        });
+        framory::AskSureAboutFile(Form1, 2, c.name, rest);
+        EXPECT_EQ(message, c.shown + rest);
+        EXPECT_EQ(tip, c.tip);
+        EXPECT_TRUE(sure_Form->Label1->toolTip().isEmpty()) << "the tool tip is off after the question";
+    }
+}
+
+} // namespace
