@@ -5,7 +5,9 @@
 #include "app/video/AVProbe.h"
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QLabel>
@@ -45,7 +47,13 @@ void TForm1::OPEN_BUTTONClick()
     QCoreApplication::processEvents();
 
     OpenDialog1->setOption(QFileDialog::DontUseNativeDialog, true);
-    if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty()) {
+    const int answer = OpenDialog1->exec();
+    // a name completion still open when the dialog was accepted with Enter
+    // would otherwise stay on screen over the player
+    for (QCompleter* completer : OpenDialog1->findChildren<QCompleter*>())
+        if (completer->popup())
+            completer->popup()->hide();
+    if (answer != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty()) {
         finish();
         return;
     }

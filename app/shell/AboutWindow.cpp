@@ -3,7 +3,6 @@
 #include "app/assets/Art.h"
 #include "app/shell/MainWindow.h"
 
-#include <QDate>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QUrl>
@@ -46,8 +45,8 @@ Tabout_form::Tabout_form() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHi
     Label2->adjustSize();
     Label2->setCursor(Qt::PointingHandCursor);
     Label2->installEventFilter(this);
-    Label1 = label("Label1", QStringLiteral("Copyright (C) %1 The Framory developers").arg(QDate::currentDate().year()),
-                   QRect(174, 208, 212, 13), "color: #4a5562;");
+    Label1 = label("Label1", QStringLiteral("\u00A9 The Framory developers"), QRect(174, 208, 212, 13),
+                   "color: #4a5562;");
     Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     KivButton2 = new TKivButton(this);

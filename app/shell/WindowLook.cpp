@@ -51,6 +51,11 @@ QFont SkinFont(int pixelSize, bool bold, const QString& family)
     QFont f(family);
     f.setPixelSize(pixelSize);
     f.setBold(bold);
+    // The old sans serif ran narrower than Arial at the same height; the
+    // labels were placed for its widths, so its substitute is set a little
+    // narrower too.
+    if (family.compare(QLatin1String("MS Sans Serif"), Qt::CaseInsensitive) == 0)
+        f.setStretch(93);
     return f;
 }
 
