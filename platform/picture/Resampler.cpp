@@ -7,6 +7,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -36,18 +37,34 @@ Bitmap resample(const Bitmap& picture, int width, int height, ResampleFilter fil
         flags |= SWS_POINT;
         break;
     }
-    SwsContext* ctx = sws_getContext(src.width(), src.height(), AV_PIX_FMT_GBRP, width, height,
+    // A run resamples every picture with the same sizes and filter: the
+    // scaler (whose filter tables take a while to build) and the plane
+    // buffers are kept per thread and reused while they fit.
+    struct Cache {
+        SwsContext* ctx = nullptr;
+        std::vector<std::uint8_t> in, out;
+        ~Cache() { sws_freeContext(ctx); }
+    };
+    thread_local Cache cache;
+    cache.ctx = sws_getCachedContext(cache.ctx, src.width(), src.height(), AV_PIX_FMT_GBRP, width, height,
                                      AV_PIX_FMT_GBRP, flags, nullptr, nullptr, param);
+    SwsContext* ctx = cache.ctx;
     if (!ctx)
         throw std::runtime_error("the scaler cannot resample to this size");
 
-    // Planes in G, B, R order, as the planar RGB format lays them out.
+    // Planes in G, B, R order, as the planar RGB format lays them out; the
+    // columns past the width are zero, as in a fresh buffer.
     const int srcStride = (src.width() + 31) & ~31;
     const int dstStride = (width + 31) & ~31;
-    std::vector<std::uint8_t> in(static_cast<std::size_t>(srcStride) * src.height() * 3);
-    std::vector<std::uint8_t> out(static_cast<std::size_t>(dstStride) * height * 3 + 64);
     const std::size_t inPlane = static_cast<std::size_t>(srcStride) * src.height();
     const std::size_t outPlane = static_cast<std::size_t>(dstStride) * height;
+    std::vector<std::uint8_t>& in = cache.in;
+    std::vector<std::uint8_t>& out = cache.out;
+    if (in.size() < inPlane * 3)
+        in.resize(inPlane * 3);
+    if (out.size() < outPlane * 3 + 64)
+        out.resize(outPlane * 3 + 64);
+    const std::size_t pad = static_cast<std::size_t>(srcStride - src.width());
     for (int y = 0; y < src.height(); ++y) {
         const std::uint8_t* p = src.scanLine(y);
         std::uint8_t* g = in.data() + static_cast<std::size_t>(y) * srcStride;
@@ -58,13 +75,17 @@ Bitmap resample(const Bitmap& picture, int width, int height, ResampleFilter fil
             g[x] = p[1];
             r[x] = p[2];
         }
+        if (pad) {
+            std::memset(g + src.width(), 0, pad);
+            std::memset(b + src.width(), 0, pad);
+            std::memset(r + src.width(), 0, pad);
+        }
     }
     const std::uint8_t* srcPlanes[4] = {in.data(), in.data() + inPlane, in.data() + 2 * inPlane, nullptr};
     std::uint8_t* dstPlanes[4] = {out.data(), out.data() + outPlane, out.data() + 2 * outPlane, nullptr};
     const int srcStrides[4] = {srcStride, srcStride, srcStride, 0};
     const int dstStrides[4] = {dstStride, dstStride, dstStride, 0};
     const int rows = sws_scale(ctx, srcPlanes, srcStrides, 0, src.height(), dstPlanes, dstStrides);
-    sws_freeContext(ctx);
     if (rows != height)
         throw std::runtime_error("the scaler failed");
 

@@ -3,6 +3,8 @@
 #include "platform/picture/Resampler.h"
 
 #include <cmath>
+#include <thread>
+#include <vector>
 
 using namespace framory;
 using namespace picture_test;
@@ -71,4 +73,32 @@ TEST(PictureResample, NonePicksNearestPixelsAndLanczosKeepsFlatAreas) {
 
     EXPECT_THROW(resample(grey, 0, 10, ResampleFilter::None), std::invalid_argument);
     EXPECT_THROW(resample(Bitmap{}, 10, 10, ResampleFilter::None), std::invalid_argument);
+}
+
+TEST(PictureResample, KeptScalerGivesThePicturesOfAFreshOne) {
+    // A run resamples picture after picture with one scaler and one set of
+    // buffers; a change of size or filter in between, or leftovers of a wider
+    // picture in the buffers, must not leak into the next result. Each result
+    // is checked against the same resample on a new thread, which starts with
+    // nothing kept.
+    struct Step {
+        Bitmap source;
+        int width, height;
+        ResampleFilter filter;
+    };
+    const std::vector<Step> steps = {
+        {gradientPicture(200, 120, 1), 64, 36, ResampleFilter::Lanczos3},
+        {gradientPicture(200, 120, 2), 64, 36, ResampleFilter::Lanczos3},  // same scaler again
+        {bandPicture(37, 21), 91, 50, ResampleFilter::BSpline},             // narrower source, upsampled
+        {gradientPicture(200, 120, 3), 64, 36, ResampleFilter::BSpline},   // filter changed only
+        {bandPicture(33, 19), 20, 11, ResampleFilter::None},                // padding differs from the last
+        {gradientPicture(200, 120, 1), 64, 36, ResampleFilter::Lanczos3},  // the first step once more
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const Step& s = steps[i];
+        const Bitmap kept = resample(s.source, s.width, s.height, s.filter);
+        Bitmap fresh;
+        std::thread([&] { fresh = resample(s.source, s.width, s.height, s.filter); }).join();
+        EXPECT_EQ(kept, fresh) << "step " << i;
+    }
 }
