@@ -5,6 +5,7 @@
 #include "app/shell/ProgramStart.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -12,6 +13,8 @@
 #include <QWidget>
 
 #include <functional>
+
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace shelltest {
@@ -23,8 +26,10 @@ inline void EnsureForms()
 }
 
 // Runs fn on the first modal window of type T that appears (polled every
-// 10 ms for up to 10 s), from inside that window's own event loop. Dropping
-// the returned handle stops the waiting.
+// 10 ms), from inside that window's own event loop. Dropping the returned
+// handle stops the waiting. A modal window of another type still up after
+// 5 s is closed, so that a test meeting the wrong window fails instead of
+// hanging; after 10 s the waiting ends.
 template <typename T>
 [[nodiscard]] std::shared_ptr<bool> OnModal(std::function<void(T*)> fn)
 {
@@ -35,12 +40,22 @@ template <typename T>
     elapsed->start();
     QObject::connect(timer, &QTimer::timeout, [timer, elapsed, fn, watch] {
         const bool wanted = !watch.expired();
-        auto* w = dynamic_cast<T*>(QApplication::activeModalWidget());
-        if (!wanted || (w && w->isVisible()) || elapsed->elapsed() > 10000) {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* w = dynamic_cast<T*>(modal);
+        const bool found = w && w->isVisible();
+        if (wanted && !found && modal && elapsed->elapsed() > 5000) {
+            ADD_FAILURE() << "unexpected modal window " << modal->metaObject()->className() << " "
+                          << modal->objectName().toStdString();
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            else
+                modal->close();
+        }
+        if (!wanted || found || elapsed->elapsed() > 10000) {
             timer->stop();
             timer->deleteLater();
             delete elapsed;
-            if (wanted && w && w->isVisible())
+            if (wanted && found)
                 fn(w);
         }
     });
