@@ -1,8 +1,7 @@
 #pragma once
-// The effects window: a narrow skinned panel beside the main window with one
-// picture button per effect. This holds the window, its buttons and skin and
-// its docking to the main window; the slide animations and the effects
-// themselves come with the effects work.
+// The effects window: a narrow skinned panel that slides out from behind the
+// main window's right edge, offers the twelve effects as picture buttons and
+// docks to the main window so that the two move together.
 #include "app/shell/KivButton.h"
 #include "app/shell/WindowLook.h"
 
@@ -24,12 +23,26 @@ public:
     std::array<TKivButton*, 14> KivButton{};
 
     void FormCreate();
-    // Places the window docked beside the main window.
+    void FormShow();
+    // Uncovers the window from the main window's right edge, 20 pixels per
+    // 10 ms step, then docks it.
     void SlideOut();
+    // The reverse: covers it again towards the main window's right edge.
+    void SlideIn();
+    // Any effect button; the sender's tag is the effect's index.
+    void KivButton1Click(TKivButton* sender);
     void KivButton4Click();
+    void FormClose();
+    void WMMove();
+
+    // The visible part of the window: the rounded rectangle (x, 0)-(width,
+    // height) with 9 x 9 corners; nothing at all once x reaches the width.
+    static QRegion SlideRegion(int x, int width, int height);
 
 protected:
+    void showEvent(QShowEvent*) override;
     void closeEvent(QCloseEvent*) override;
+    void moveEvent(QMoveEvent*) override;
 };
 
 extern TForm3* Form3;

@@ -1,68 +1,175 @@
-// Showing frames in the player area.
+// Playback and frame stepping in the player area. Everything runs on the UI
+// thread: the play loop and the seeks let pending events run between frames,
+// so Pause, Stop, a second Play or closing the window are handled inside
+// them and end them through Paused and StopRequested.
 #include "app/shell/MainWindow.h"
 #include "app/video/AVProbe.h"
 
-#include <QPainter>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QTimer>
 
-#include <cmath>
+#include <chrono>
 
-namespace {
-
-// The largest rectangle of the source's proportions centred in the target.
-QRect FittedRect(int sw, int sh, const QRect& t)
+void TForm1::Delay(int ms)
 {
-    const double a = double(sw) / t.width();
-    const double b = double(sh) / t.height();
-    QRect r = t;
-    if (a >= b) {
-        const int m = int(std::nearbyint((t.height() - sh / a) / 2));
-        r.setTop(t.top() + m);
-        r.setBottom(t.bottom() - m);
-    } else {
-        const int m = int(std::nearbyint((t.width() - sw / b) / 2));
-        r.setLeft(t.left() + m);
-        r.setRight(t.right() - m);
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto elapsedMs = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    };
+    // At least one pass always runs. Between passes the thread sleeps until
+    // the next event or the end of the wait instead of spinning.
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    while (elapsedMs() < ms) {
+        QTimer wake;
+        wake.setSingleShot(true);
+        wake.start(int(ms - elapsedMs()) + 1);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
-    return r;
 }
 
-} // namespace
+std::int64_t TForm1::PlayPosition() const
+{
+    if (probe && probe->FrameTime() != 0)
+        return probe->FrameTime();
+    return CurrentPosition;
+}
 
 void TForm1::ShowNextFrame()
 {
+    if (!probe)
+        return;
     ProbeUse use(*this);
     probe->ReadFrame(-1);
     if (!probe->FrameReady())
         return;
     CurrentPosition += FrameInterval;
     FrameCopy = probe->FrameBitmap();
-    if (FrameCopy.isEmpty() || FrameCopy.bitsPerPixel() != 24)
-        return;
+    RenderFrameCopy();
+}
 
-    // A plain fitted draw with black borders; the effects join it later.
-    const QImage frame(FrameCopy.bits(), FrameCopy.width(), FrameCopy.height(), FrameCopy.stride(),
-                       QImage::Format_BGR888);
-    QImage& canvas = display->Canvas();
-    QPainter p(&canvas);
-    p.fillRect(canvas.rect(), Qt::black);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(FittedRect(frame.width(), frame.height(), canvas.rect()), frame);
-    p.end();
-    display->repaint();
+bool TForm1::SeekToTime(std::int64_t target)
+{
+    if (!probe)
+        return false;
+    ProbeUse use(*this);
+    probe->SetReadFlag(framory::SeekAny, false);
+    probe->SetReadFlag(framory::SeekBackward, true);
+    probe->Seek(-1, target);
+    CurrentPosition = target;
+
+    std::int64_t t = 0;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        probe->ReadFrame(-1);
+        if (probe->FrameReady()) {
+            CurrentPosition += FrameInterval;
+            t = probe->FrameTime();
+            if (t <= 0) {
+                ShowNextFrame();
+                return true;
+            }
+            break;
+        }
+    }
+
+    while (t < target) {
+        probe->ReadFrame(-1);
+        CurrentPosition += FrameInterval;
+        if (!probe->FrameReady())
+            break;
+        t = probe->FrameTime();
+        Delay(1);
+        // Esc held down, or the window closing, cuts the seek short and
+        // leaves the picture on screen as it was.
+        if (StopRequested || Closing())
+            return false;
+    }
+
+    ShowNextFrame();
+    CurrentPosition += FrameInterval;
+    return true;
 }
 
 void TForm1::PLAY_BUTTONClick()
 {
-    // Without a video there is nothing to play. Playback itself arrives with
-    // the playback handlers.
-    if (TotalFrames == 0)
+    if (!probe || Closing())
         return;
+    ProbeUse use(*this);
+    Timer1.start();
+    Paused = false;
+    while (!Paused) {
+        if (probe->FrameTime() == 0 && CurrentPosition >= EndTime)
+            break;
+        if (probe->FrameTime() >= EndTime)
+            break;
+        ShowNextFrame();
+        Delay(30);
+        if (Closing() || !probe->FrameReady())
+            break;
+    }
+    Timer1.stop();
+    Paused = true;
 }
 
-void TForm1::PAUSE_BUTTONClick() { Paused = true; }
-
-void TForm1::PaintBox1Paint(QPainter& canvas)
+void TForm1::PAUSE_BUTTONClick()
 {
-    // The strip's background; the position fill comes with the timeline.
-    canvas.drawImage(QPoint(0, 0), Image1->Picture());
+    Paused = true;
+    Timer1.stop();
+}
+
+void TForm1::STOP_BUTTONClick()
+{
+    Paused = true;
+    Timer1.stop();
+    if (!probe || Closing())
+        return;
+    ProbeUse use(*this);
+    SeekToTime(StartTime);
+    TimelineFrame = FrameOfTime(StartTime);
+    FieldsUpdating = true;
+    ShowTimeInFields(StartTime, SH_EDIT, SM_EDIT, SS_EDIT);
+    FieldsUpdating = false;
+    PaintBox1->repaint();
+}
+
+void TForm1::PREV_BUTTONClick()
+{
+    if (!probe || Closing())
+        return;
+    ProbeUse use(*this);
+    const std::int64_t target = PlayPosition() - 800000;
+    if (target < 0)
+        return;
+    if (!SeekToTime(target))
+        return;
+    FieldsUpdating = true;
+    ShowTimeInFields(target, SH_EDIT, SM_EDIT, SS_EDIT);
+    ShowTimeInFields(EndTime, EH_EDIT, EM_EDIT, ES_EDIT);
+    FieldsUpdating = false;
+    TimelineFrame = FrameOfTime(target);
+    PaintBox1->repaint();
+}
+
+void TForm1::Timer1Timer()
+{
+    const std::int64_t p = PlayPosition();
+    if (p <= 0)
+        return;
+    FieldsUpdating = true;
+    ShowTimeInFields(p, SH_EDIT, SM_EDIT, SS_EDIT);
+    ShowTimeInFields(EndTime, EH_EDIT, EM_EDIT, ES_EDIT);
+    FieldsUpdating = false;
+    TimelineFrame = FrameOfTime(p);
+    PaintBox1->repaint();
+}
+
+void TForm1::NEXT_BUTTONClick()
+{
+    if (!probe || Closing())
+        return;
+    ProbeUse use(*this);
+    ShowNextFrame();
+    Timer1Timer();
 }

@@ -176,6 +176,7 @@ TForm1::TForm1() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
     setStyleSheet(QString::fromLatin1(kStyle));
     CreateControls();
     FormCreate();
+    ConnectVideoHandlers();
 }
 
 TForm1::~TForm1()

@@ -207,6 +207,43 @@ public:
     void PaintBox1Paint(QPainter& canvas);
     void PLAY_BUTTONClick();
     void PAUSE_BUTTONClick();
+    // Binds the player, timeline, range and settings controls, Timer1 and the
+    // marker drags to the handlers below.
+    void ConnectVideoHandlers();
+    void Delay(int ms);
+    bool SeekToTime(std::int64_t target);
+    std::int64_t PlayPosition() const;
+    // The largest rectangle of the source's proportions centred in the target.
+    static QRect FitRect(const QRect& source, const QRect& target);
+    // Fits bitmap into the canvas with black borders and the current effect;
+    // bitmap is scaled and changed in place.
+    void RenderFrame(QImage& canvas, framory::Bitmap& bitmap);
+    // Shows FrameCopy on the display through RenderFrame.
+    void RenderFrameCopy();
+    void STOP_BUTTONClick();
+    void PREV_BUTTONClick();
+    void NEXT_BUTTONClick();
+    void Timer1Timer();
+    void PaintBox1MouseDown(int x);
+    // The application-wide mouse filter behind the marker drags; never
+    // consumes an event.
+    void MarkerHook(QObject* watched, QEvent* event);
+    void DropMarker(bool endMarker);
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    void SH_EDITChange();
+    void SM_EDITChange();
+    void SS_EDITChange();
+    void EH_EDITChange();
+    void EM_EDITChange();
+    void ES_EDITChange();
+    void ComboBox2Change();
+    void pic_widthChange();
+    void pic_heightChange();
+    void pic_widthEditKeyDown();
+    void IPSChange();
+    void RadioButton1Click();
+    void RUN_BUTTONClick();
 
     // ---- capture (app/convert)
     void CAP_BUTTONClick();

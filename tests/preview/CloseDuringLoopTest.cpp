@@ -1,0 +1,68 @@
+// Closing the main window while the play loop or a seek runs inside it: the
+// loop ends first, and only then is the probe released.
+#include "app/convert/ConfirmBox.h"
+#include "app/convert/ConversionWindow.h"
+#include "app/shell/AboutWindow.h"
+#include "app/shell/SplashWindow.h"
+#include "PreviewTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace previewtest;
+
+namespace {
+
+void DeleteForms()
+{
+    delete Form3;
+    delete sure_Form;
+    delete about_form;
+    delete logo_flash;
+    delete RUN_FORM;
+    delete Form1;
+}
+
+void OpenFresh(const QString& file)
+{
+    EnsureForms();
+    ASSERT_TRUE(Form1->probe->AVLibLoaded() || Form1->probe->LoadAVLib(QStringLiteral(FRAMORY_LIBAV_DIR)));
+    ASSERT_TRUE(OpenVideo(file));
+    Form1->show();
+}
+
+TEST(CloseDuringLoop, ClosingDuringPlaybackEndsTheLoopBeforeTheProbeGoes)
+{
+    OpenFresh(kIndexClip);
+    bool probeAliveAtClose = false;
+    QTimer::singleShot(150, [&] {
+        Form1->close();
+        // still in use by the loop that is waiting
+        probeAliveAtClose = Form1->probe != nullptr;
+    });
+    Form1->PLAY_BUTTONClick();
+    EXPECT_TRUE(probeAliveAtClose);
+    EXPECT_TRUE(Form1->Paused);
+    EXPECT_EQ(Form1->probe, nullptr);
+    EXPECT_LT(FrameOnScreen(), 20);
+    // handlers pressed after the close find nothing to work on
+    Form1->PLAY_BUTTONClick();
+    Form1->NEXT_BUTTONClick();
+    Form1->PREV_BUTTONClick();
+    Form1->STOP_BUTTONClick();
+    EXPECT_FALSE(Form1->SeekToTime(1000000));
+    DeleteForms();
+}
+
+TEST(CloseDuringLoop, ClosingDuringASeekCutsItShort)
+{
+    // a far seek in a clip whose key frames are 2 s apart reads forward
+    OpenFresh(kCorpus + QStringLiteral("clip640x480_25fps_65s.avi"));
+    const QImage before = Form1->display->Canvas().copy();
+    QTimer::singleShot(5, [] { Form1->close(); });
+    EXPECT_FALSE(Form1->SeekToTime(61900000));
+    EXPECT_EQ(Form1->probe, nullptr);
+    EXPECT_EQ(Form1->display->Canvas(), before);
+    DeleteForms();
+}
+
+} // namespace
