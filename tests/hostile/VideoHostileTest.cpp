@@ -296,6 +296,13 @@ std::vector<Row> VideoRows()
          [] { return AviClaiming("raw_16x12.avi", "huge_raw.avi", 60000, 60000); },
          {},
          ExpectNoGiantPicture},
+        // Within what the libraries accept, so no decoder refuses it: only
+        // decoded pictures may size the probe's bitmaps (768 MB here).
+        {"uncompressed AVI claiming 16000 x 16000",
+         [] { return AviClaiming("raw_16x12.avi", "large_raw.avi", 16000, 16000); },
+         {},
+         ExpectNoGiantPicture,
+         "the working bitmap is sized from the header before any frame decodes"},
         {"MPEG-4 AVI claiming 60000 x 60000",
          [] { return AviClaiming("mpeg4_32x24.avi", "huge_mpeg4.avi", 60000, 60000); },
          {},
