@@ -5,15 +5,19 @@
 //
 // usage: probe_bench VIDEO [--every K] [--frames N] [--outdir DIR]
 //          [--format jpg|png|bmp|gif|...] [--size WxH] [--quality Q]
-//          [--work-ms MS]
+//          [--work-ms MS] [--queue N]
 //   --every K    take every K-th frame (default 25); 0 takes none (decode only)
 //   --frames N   stop after N frames read (default: the whole video)
 //   --outdir DIR write the pictures there (default: a temporary folder,
 //                removed at the end)
 //   --work-ms MS busy the calling thread MS milliseconds after each frame,
 //                standing in for the window's message handling
+//   --queue N    write through a PictureWriteQueue holding N pictures (the
+//                encoding then overlaps the decoding); 0 (default) saves on
+//                the reading thread
 #include "app/video/AVProbe.h"
 #include "platform/picture/PictureComponent.h"
+#include "platform/picture/PictureWriteQueue.h"
 #include "platform/picture/Resampler.h"
 
 #include <QByteArray>
@@ -38,7 +42,7 @@ int Usage(const char* why)
 {
     std::fprintf(stderr,
                  "probe_bench: %s\nusage: probe_bench VIDEO [--every K] [--frames N] [--outdir DIR] "
-                 "[--format EXT] [--size WxH] [--quality Q] [--work-ms MS]\n",
+                 "[--format EXT] [--size WxH] [--quality Q] [--work-ms MS] [--queue N]\n",
                  why);
     return 2;
 }
@@ -64,6 +68,7 @@ int main(int argc, char** argv)
     std::string format = "jpg";
     int width = 0, height = 0, quality = 80;
     double workMs = 0;
+    int queueSize = 0;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
         if (i + 1 >= argc)
@@ -79,6 +84,8 @@ int main(int argc, char** argv)
             format = v;
         else if (a == "--quality")
             quality = std::atoi(v);
+        else if (a == "--queue")
+            queueSize = std::atoi(v);
         else if (a == "--work-ms")
             workMs = std::atof(v);
         else if (a == "--size") {
@@ -116,6 +123,9 @@ int main(int argc, char** argv)
     if (format == "png" || format == "gif" || format == "pcx")
         picture.params().bitsPerSample = 8, picture.params().samplesPerPixel = 1;
 
+    std::unique_ptr<framory::PictureWriteQueue> queue;
+    if (queueSize > 0)
+        queue = std::make_unique<framory::PictureWriteQueue>(static_cast<std::size_t>(queueSize));
     double readSeconds = 0, takeSeconds = 0, resizeSeconds = 0, saveSeconds = 0;
     long long frames = 0, written = 0, failed = 0;
     const auto loop = Clock::now();
@@ -142,7 +152,9 @@ int main(int argc, char** argv)
             char name[64];
             std::snprintf(name, sizeof name, "/p%06lld.", frames);
             const std::string path = QFile::encodeName(outdir).toStdString() + name + format;
-            if (picture.save(path))
+            if (queue)
+                queue->submit(picture, path);
+            else if (picture.save(path))
                 ++written;
             else
                 ++failed;
@@ -152,6 +164,9 @@ int main(int argc, char** argv)
         if (workMs > 0)
             BusyFor(workMs);
     }
+    if (queue)
+        for (const auto& w : queue->waitAll())
+            ++(w.result ? written : failed);
     const double loopSeconds = Since(loop);
     std::printf("frames %lld, pictures %lld written, %lld failed\n", frames, written, failed);
     std::printf("open %.3f s, loop %.3f s: read %.3f, take %.3f, resize %.3f, save %.3f (%.1f fps)\n",
