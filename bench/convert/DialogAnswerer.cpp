@@ -28,11 +28,21 @@ DialogAnswerer::DialogAnswerer()
     timer_.start();
 }
 
+bool DialogAnswerer::eventFilter(QObject* watched, QEvent* event)
+{
+    // each showing of the conversion window is set up and run once
+    if (watched == RUN_FORM && event->type() == QEvent::Show)
+        conversionHandled_ = false;
+    return QObject::eventFilter(watched, event);
+}
+
 void DialogAnswerer::Tick()
 {
+    if (RUN_FORM && !watchingForm_) {
+        RUN_FORM->installEventFilter(this);
+        watchingForm_ = true;
+    }
     QWidget* modal = QApplication::activeModalWidget();
-    if (RUN_FORM && !RUN_FORM->isVisible())
-        conversionHandled_ = false;
     if (!modal || !modal->isVisible())
         return;
 

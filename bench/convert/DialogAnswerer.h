@@ -35,8 +35,12 @@ public:
     // Every box and message seen, as "mode|text" (message boxes: "msg|text").
     QStringList Seen;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void Tick();
+    bool watchingForm_ = false;
     QTimer timer_;
     bool conversionHandled_ = false;
 };

@@ -1,0 +1,164 @@
+// The conversion window's start state, Setup.ini reading and writing, the
+// delay field, and the capture of the frame on screen.
+#include "tests/convert/ConversionHarness.h"
+
+#include "app/convert/SetupIni.h"
+#include "app/video/AVProbe.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+
+using namespace convtest;
+
+namespace {
+
+// Shows the window the way the main window's Run button does and looks at
+// it before anything is pressed; the window is closed afterwards.
+void LookAtWindow(bool animated, const std::function<void(TRUN_FORM*)>& look)
+{
+    (animated ? Form1->RadioButton2 : Form1->RadioButton1)->setChecked(true);
+    RUN_FORM->FillFormatList(animated);
+    QTimer::singleShot(0, RUN_FORM, [look] {
+        look(RUN_FORM);
+        RUN_FORM->KivButton2Click();
+    });
+    RUN_FORM->exec();
+}
+
+} // namespace
+
+TEST_F(ConversionTest, FirstShowWithoutSetupIni)
+{
+    LookAtWindow(false, [](TRUN_FORM* f) {
+        EXPECT_TRUE(f->RadioButton1->isChecked());
+        EXPECT_TRUE(f->Edit1->text().isEmpty());
+        EXPECT_FALSE(f->Edit1->isEnabled());
+        EXPECT_EQ(f->ComboBox1->currentIndex(), 0);
+        EXPECT_TRUE(f->jpeg_setup->isVisible());
+        EXPECT_EQ(f->Label8->text(), QStringLiteral("Quality : 80"));
+        // formats without options show no group
+        for (int i : {2, 5, 6}) {
+            f->ComboBox1->setCurrentIndex(i);
+            for (QGroupBox* g : {f->jpeg_setup, f->bmp_setup, f->tga_setup, f->gif_setup, f->TIF_SETUP, f->ICO_SETUP})
+                EXPECT_FALSE(g->isVisible()) << i;
+        }
+    });
+}
+
+TEST_F(ConversionTest, SetupIniValuesAndFallbacks)
+{
+    const QString ini = programFolder + QStringLiteral("Setup.ini");
+    struct Case {
+        QByteArray text;
+        bool toFolder;
+        int format;
+    };
+    const Case cases[] = {
+        {"[Setup]\nOutputDir=/x\nOutputOption=2\nOutputFormat=4\n", true, 4},
+        {"[setup]\r\noutputoption=0\r\nOutputFormat=9\r\n", false, 0},
+        {"[Setup]\nOutputFormat=2.5\n", false, 0},
+        {"[Setup]\nOutputFormat=abc\n", false, 0},
+        {"[Setup]\nOutputFormat=-1\n", false, 0},
+        {"\x00\xff\xfe garbage without sections \x01", false, 0},
+        {"[Other]\nOutputOption=1\nOutputFormat=3\n", false, 0},
+    };
+    for (const Case& c : cases) {
+        WriteAll(ini, c.text);
+        LookAtWindow(false, [&](TRUN_FORM* f) {
+            EXPECT_EQ(f->RadioButton2->isChecked(), c.toFolder) << c.text.toStdString();
+            EXPECT_EQ(f->ComboBox1->currentIndex(), c.format) << c.text.toStdString();
+        });
+    }
+    // animated mode shows its one format whatever the file says
+    WriteAll(ini, "[Setup]\nOutputFormat=5\n");
+    LookAtWindow(true, [](TRUN_FORM* f) {
+        EXPECT_EQ(f->ComboBox1->count(), 1);
+        EXPECT_TRUE(f->gif_setup->isVisible());
+    });
+}
+
+TEST_F(ConversionTest, SetupIniIsWrittenAfterTheRunKeepingOtherLines)
+{
+    const QString ini = programFolder + QStringLiteral("Setup.ini");
+    WriteAll(ini, "; mine\n[Other]\nA=1\n[Setup]\nOutputFormat=1\nExtra=yes\n");
+    Open(Corpus("clip160x120_25fps_10.9s.avi"));
+    Range(0, 600000, 1);
+    const QString out = Out("w");
+    RunTo(out, 6);
+    EXPECT_EQ(framory::ReadIniValue(ini, "Setup", "OutputDir", "?"), out);
+    EXPECT_EQ(framory::ReadIniValue(ini, "Setup", "OutputOption", "?"), "1");
+    EXPECT_EQ(framory::ReadIniValue(ini, "Setup", "OutputFormat", "?"), "6");
+    EXPECT_EQ(framory::ReadIniValue(ini, "Setup", "Extra", "?"), "yes");
+    EXPECT_EQ(framory::ReadIniValue(ini, "Other", "A", "?"), "1");
+    EXPECT_TRUE(ReadAll(ini).startsWith("; mine\n"));
+    // no temporary file is left beside it
+    EXPECT_EQ(QDir(programFolder).entryList(QDir::Files), QStringList{"Setup.ini"});
+
+    // a run in animated mode stores the first format
+    Form1->RadioButton2->setChecked(true);
+    Range(0, 600000, 1);
+    RunTo(out, 0);
+    EXPECT_EQ(framory::ReadIniValue(ini, "Setup", "OutputFormat", "?"), "0");
+    Form1->RadioButton1->setChecked(true);
+}
+
+TEST_F(ConversionTest, FolderDialogCancelledWithEmptyFieldGoesBackToTheVideoFolder)
+{
+    TRUN_FORM::BrowseForFolder = [](QWidget*, const QString&) { return QString(); };
+    LookAtWindow(false, [](TRUN_FORM* f) {
+        f->RadioButton2->click();
+        f->Edit1->clear();
+        f->openfolderbuttonClick();
+        EXPECT_TRUE(f->RadioButton1->isChecked());
+        EXPECT_FALSE(f->Edit1->isEnabled());
+    });
+}
+
+TEST_F(ConversionTest, CaptureSavesTheFrameWithSizeAndEffect)
+{
+    Open(Corpus("index_colour_64x48_25fps.nut"));
+    const QString file = Out("cap.bmp");
+    answerer->OnFileDialog = [file](QFileDialog* d) {
+        d->selectFile(file);
+        return true;
+    };
+    Form1->Label11->setText(QStringLiteral("Red"));
+    Form1->CAP_BUTTONClick();
+    ASSERT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(Identify(file, "%wx%h"), QStringLiteral("%1x%2").arg(Form1->pic_width->value()).arg(Form1->pic_height->value()));
+    EXPECT_EQ(BmpPixel(file, 5, 5) & 0x00FFFF, 0u);  // only the red channel stays
+
+    // an existing file answered Cancel stays as it was
+    WriteAll(file, "keep");
+    answerer->OnSure = [](int, const QString&) { return framory::SureAnswer::Cancel; };
+    Form1->CAP_BUTTONClick();
+    EXPECT_EQ(ReadAll(file), QByteArray("keep"));
+    EXPECT_TRUE(Asked(QStringLiteral("0|cap.bmp\ralready exist,overwrite currently file?")));
+}
+
+TEST_F(ConversionTest, CaptureWithoutAFrameEndsAfterItsMessage)
+{
+    Open(Corpus("clip160x120_25fps_10.9s.avi"));
+    // read past the end: no frame is ready any more
+    for (int i = 0; i < 400 && Form1->probe->FrameReady(); ++i)
+        Form1->probe->ReadFrame(-1);
+    ASSERT_FALSE(Form1->probe->FrameReady());
+    bool dialogShown = false;
+    answerer->OnFileDialog = [&](QFileDialog*) {
+        dialogShown = true;
+        return false;
+    };
+    Form1->CAP_BUTTONClick();
+    EXPECT_FALSE(dialogShown);
+    ASSERT_EQ(answerer->Seen.size(), 1);
+    EXPECT_TRUE(answerer->Seen[0].startsWith(QStringLiteral("msg|***ReadFrame failed: ")));
+}
