@@ -681,6 +681,13 @@ void TAVProbe::ConvertPendingInto(Bitmap& target)
         std::uint8_t* planes[4] = {};
         int lines[4] = {};
         ff::av_image_fill_arrays(planes, lines, m_pixelBuffer, AV_PIX_FMT_BGR24, w, h, 1);
+        if (target.stride() == lines[0]) {
+            // Rows without padding have the pixel buffer's layout exactly: the
+            // scaler writes straight into the bitmap and no row copy follows.
+            std::uint8_t* direct[4] = {target.bits(), nullptr, nullptr, nullptr};
+            ff::sws_scale(m_scaler, f->data, f->linesize, 0, h, direct, lines);
+            return;
+        }
         ff::sws_scale(m_scaler, f->data, f->linesize, 0, h, planes, lines);
         source = planes[0];
         lineSize = lines[0];
