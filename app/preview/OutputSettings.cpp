@@ -24,11 +24,6 @@ constexpr SizePreset kPresetSizes[] = {
     {720, 540},  {720, 576},   {768, 576},   {1280, 720},  {1440, 1024}, {1828, 1332},
     {1920, 1080}, {2048, 1536}, {2880, 2048}, {3656, 2664}};
 
-const char* const kSerialFormats[] = {
-    "JPEG Bitmap (*.jpg)",        "Windows Bitmap (*.bmp)", "Still GIF (*.gif)",
-    "Targa Bitmap (*.tga)",       "TIFF Bitmap (*.tif)",    "PaintBrush (*.pcx)",
-    "Portable Network Graphics (*.png)", "Windows Icon (*.ico)"};
-
 // One edit of a size field gets at most one answer: while a field's change
 // handler runs, a write back into that field is not taken.
 bool widthChanging = false;
@@ -112,16 +107,9 @@ void TForm1::IPSChange() { UpdateImageCount(); }
 
 void TForm1::RadioButton1Click()
 {
-    if (!RUN_FORM)
-        return;
-    RUN_FORM->ComboBox1->clear();
-    if (RadioButton2->isChecked()) {
-        RUN_FORM->ComboBox1->addItem(QStringLiteral("Animation GIF (*.gif)"));
-    } else {
-        for (const char* entry : kSerialFormats)
-            RUN_FORM->ComboBox1->addItem(QString::fromLatin1(entry));
-    }
-    RUN_FORM->ComboBox1->setCurrentIndex(-1);
+    // the conversion window owns its list; it refills it for the mode
+    if (RUN_FORM)
+        RUN_FORM->FillFormatList(RadioButton2->isChecked());
 }
 
 void TForm1::RUN_BUTTONClick()
