@@ -638,6 +638,23 @@ bool TAVProbe::SeekStream(int streamIndex, bool retry, std::int64_t time)
     return true;
 }
 
+std::int64_t TAVProbe::KeyFrameAtOrBefore(std::int64_t time) const
+{
+    if (!m_context || m_firstVideoStream < 0 || !ff::avformat_index_get_entry_from_timestamp)
+        return -1;
+    AVStream* st = m_context->streams[m_firstVideoStream];
+    std::int64_t target = ff::av_rescale_q(time < 0 ? 0 : time, kMicroseconds, st->time_base);
+    if (st->start_time != AV_NOPTS_VALUE)
+        target += st->start_time;
+    const AVIndexEntry* entry = ff::avformat_index_get_entry_from_timestamp(st, target, AVSEEK_FLAG_BACKWARD);
+    if (!entry || !(entry->flags & AVINDEX_KEYFRAME) || entry->timestamp == AV_NOPTS_VALUE)
+        return -1;
+    std::int64_t ts = entry->timestamp;
+    if (st->start_time != AV_NOPTS_VALUE)
+        ts -= st->start_time;
+    return std::max<std::int64_t>(0, ff::av_rescale_q(ts, st->time_base, kMicroseconds));
+}
+
 void TAVProbe::SizeWorkBitmap(int width, int height)
 {
     if (m_workBitmap.width() != width || m_workBitmap.height() != height || m_workBitmap.bitsPerPixel() != 24)

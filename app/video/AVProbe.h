@@ -191,6 +191,15 @@ public:
     // before changing it.
     const Bitmap& FrameBitmap();
 
+    // Time of the key frame at or before `time` on the first video stream,
+    // from the demuxer's index, without reading anything; -1 when the index
+    // knows none (no file, no video stream, a format without an index). Lets
+    // a caller that wants the first frame at or after a time far ahead judge
+    // whether a seek would skip frames that reading forward must decode.
+    // Some formats index decode times, which for reordered frames lie
+    // slightly before the presentation times FrameTime reports.
+    std::int64_t KeyFrameAtOrBefore(std::int64_t time) const;
+
     bool FrameReady() const { return m_frameReady; }
     std::int64_t FrameTime() const { return m_frameTime; }
     bool StillImageOpen() const { return m_stillImageOpen; }

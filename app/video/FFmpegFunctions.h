@@ -76,7 +76,8 @@ unsigned avfilter_version();
     X(av_read_frame)                \
     X(av_seek_frame)                \
     X(avio_alloc_context)           \
-    X(avio_context_free)
+    X(avio_context_free)            \
+    X(avformat_index_get_entry_from_timestamp)
 
 #define FRAMORY_AVUTIL_EXPORTS(X) \
     X(av_log)                     \

@@ -179,3 +179,32 @@ TEST_F(Reader, SecondStreamTakesOverTheDecoder)
     EXPECT_TRUE(DecoderLock().try_lock());
     DecoderLock().unlock();
 }
+
+TEST_F(Reader, KeyFrameAtOrBeforeComesFromTheIndexWithoutReading)
+{
+    EXPECT_EQ(probe.KeyFrameAtOrBefore(1000000), -1);  // no file
+    // Key frames every second (every 25th frame).
+    ASSERT_TRUE(probe.LoadFile(CorpusFile("clip160x120_25fps_10.9s.avi")));
+    const struct {
+        std::int64_t time, key;
+    } cases[] = {
+        {-5, 0}, {0, 0}, {960000, 0}, {1000000, 1000000}, {1039999, 1000000}, {2960000, 2000000},
+        {10880000, 10000000}, {60000000, 10000000},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(probe.KeyFrameAtOrBefore(c.time), c.key) << c.time;
+
+    // Nothing was read: the first frame still comes first.
+    probe.ReadFrame(-1);
+    ASSERT_TRUE(probe.FrameReady());
+    EXPECT_EQ(probe.FrameTime(), 0);
+
+    // A backward seek lands on the frame the index named.
+    const std::int64_t key = probe.KeyFrameAtOrBefore(7500000);
+    probe.SetReadFlag(SeekAny, false);
+    probe.SetReadFlag(SeekBackward, true);
+    ASSERT_TRUE(probe.Seek(-1, 7500000));
+    probe.ReadFrame(-1);
+    ASSERT_TRUE(probe.FrameReady());
+    EXPECT_EQ(probe.FrameTime(), key);
+}
