@@ -5,7 +5,7 @@
 //
 // usage: probe_bench VIDEO [--every K] [--frames N] [--outdir DIR]
 //          [--format jpg|png|bmp|gif|...] [--size WxH] [--quality Q]
-//          [--work-ms MS] [--queue N]
+//          [--work-ms MS] [--queue N] [--ips R [--seek-ahead 1]]
 //   --every K    take every K-th frame (default 25); 0 takes none (decode only)
 //   --frames N   stop after N frames read (default: the whole video)
 //   --outdir DIR write the pictures there (default: a temporary folder,
@@ -15,6 +15,11 @@
 //   --queue N    write through a PictureWriteQueue holding N pictures (the
 //                encoding then overlaps the decoding); 0 (default) saves on
 //                the reading thread
+//   --ips R      instead of every k-th frame, take the first frame at or
+//                after each picture time (R per second), as the run does
+//   --seconds S  with --ips: the picture times run from 0 to S
+//   --seek-ahead 1  with --ips: seek to the next picture time whenever the
+//                index puts a key frame between the current frame and it
 #include "app/video/AVProbe.h"
 #include "platform/picture/PictureComponent.h"
 #include "platform/picture/PictureWriteQueue.h"
@@ -28,6 +33,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -69,6 +75,9 @@ int main(int argc, char** argv)
     int width = 0, height = 0, quality = 80;
     double workMs = 0;
     int queueSize = 0;
+    double ips = 0;
+    bool seekAhead = false;
+    double seconds = -1;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
         if (i + 1 >= argc)
@@ -84,6 +93,12 @@ int main(int argc, char** argv)
             format = v;
         else if (a == "--quality")
             quality = std::atoi(v);
+        else if (a == "--ips")
+            ips = std::atof(v);
+        else if (a == "--seconds")
+            seconds = std::atof(v);
+        else if (a == "--seek-ahead")
+            seekAhead = std::atoi(v) != 0;
         else if (a == "--queue")
             queueSize = std::atoi(v);
         else if (a == "--work-ms")
@@ -129,15 +144,26 @@ int main(int argc, char** argv)
     double readSeconds = 0, takeSeconds = 0, resizeSeconds = 0, saveSeconds = 0;
     long long frames = 0, written = 0, failed = 0;
     const auto loop = Clock::now();
+    const std::int64_t step = ips > 0 ? std::llround(1e6 / ips) : 0;
+    std::int64_t pictureTime = 0;
+    long long seeks = 0, taken = 0;
     for (;;) {
         if (maxFrames >= 0 && frames >= maxFrames)
+            break;
+        if (step > 0 && seconds >= 0 && pictureTime > std::llround(seconds * 1e6))
             break;
         auto t = Clock::now();
         probe.ReadFrame(-1);
         readSeconds += Since(t);
         if (!probe.FrameReady())
             break;
-        if (every > 0 && frames % every == 0) {
+        bool take = every > 0 && frames % every == 0;
+        if (step > 0) {
+            take = probe.FrameTime() >= pictureTime;
+            if (take)
+                pictureTime += step;
+        }
+        if (take) {
             t = Clock::now();
             const framory::Bitmap& frame = probe.FrameBitmap();
             picture.setBitmap(frame);
@@ -150,7 +176,8 @@ int main(int argc, char** argv)
             }
             t = Clock::now();
             char name[64];
-            std::snprintf(name, sizeof name, "/p%06lld.", frames);
+            std::snprintf(name, sizeof name, "/p%06lld.", step > 0 ? taken : frames);
+            ++taken;
             const std::string path = QFile::encodeName(outdir).toStdString() + name + format;
             if (queue)
                 queue->submit(picture, path);
@@ -163,12 +190,21 @@ int main(int argc, char** argv)
         ++frames;
         if (workMs > 0)
             BusyFor(workMs);
+        if (take && seekAhead && probe.KeyFrameAtOrBefore(pictureTime) > probe.FrameTime()) {
+            // The frames up to that key frame need not be decoded.
+            t = Clock::now();
+            probe.SetReadFlag(framory::SeekAny, false);
+            probe.SetReadFlag(framory::SeekBackward, true);
+            probe.Seek(-1, pictureTime);
+            readSeconds += Since(t);
+            ++seeks;
+        }
     }
     if (queue)
         for (const auto& w : queue->waitAll())
             ++(w.result ? written : failed);
     const double loopSeconds = Since(loop);
-    std::printf("frames %lld, pictures %lld written, %lld failed\n", frames, written, failed);
+    std::printf("frames %lld, seeks %lld, pictures %lld written, %lld failed\n", frames, seeks, written, failed);
     std::printf("open %.3f s, loop %.3f s: read %.3f, take %.3f, resize %.3f, save %.3f (%.1f fps)\n",
                 openSeconds, loopSeconds, readSeconds, takeSeconds, resizeSeconds, saveSeconds,
                 loopSeconds > 0 ? frames / loopSeconds : 0.0);
