@@ -175,6 +175,17 @@ void TRUN_FORM::RunConversion()
     const framory::ResampleFilter filter = framory::FilterOfIndex(f.ComboBox1->currentIndex());
     framory::PictureComponent& picture = f.save_image;
 
+    // The preview's seek leaves the frame after the one at the start time on
+    // screen; picture 0 is taken, like every other, from the first frame at
+    // or after its time.
+    if (f.ImageCount > 0) {
+        try {
+            SeekForPicture(f, f.StartTime);
+        } catch (...) {
+            // the first round reports a frame that cannot be had
+        }
+    }
+
     for (int r = 0; r < f.ImageCount; ++r) {
         if (CancelRequested)
             break;

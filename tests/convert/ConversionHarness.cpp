@@ -5,6 +5,7 @@
 #include "app/shell/ProgramStart.h"
 #include "app/video/AVProbe.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -70,7 +71,16 @@ void ConversionTest::SetUp()
     };
     answerer->OnFileDialog = [](QFileDialog* d) {
         d->setDirectory(QFileInfo(openThis).absolutePath());
+        // The dialog is kept between openings: its list still holds the last
+        // choice and selectFile leaves the name field alone while it has the
+        // focus, as it does from the second opening on. So the choice is
+        // cleared and the name typed into the field, as a user would.
         d->selectFile(openThis);
+        for (QAbstractItemView* view : d->findChildren<QAbstractItemView*>())
+            if (view->selectionModel())
+                view->selectionModel()->clearSelection();
+        if (auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            name->setText(QFileInfo(openThis).fileName());
         return true;
     };
     answerer->BeforeRun = {};

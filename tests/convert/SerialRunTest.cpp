@@ -7,6 +7,7 @@
 #include "app/video/AVProbe.h"
 
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
@@ -53,11 +54,28 @@ TEST_F(ConversionTest, TenSecondsAtTwoPerSecondThenYesAllOnTheSecondRun)
 TEST_F(ConversionTest, EachPictureIsTheFirstFrameAtOrAfterItsTimeAndNoKeepsTheOldFile)
 {
     Open(Corpus("index_colour_64x48_25fps.nut"));
-    Range(0, 2000000, 5);  // pictures every 0.2 s = every 5 frames
+    // pictures every 0.2 s = every 5 frames; a start between two frames
+    // takes the later one (0.5 s lies between frames 12 and 13)
+    struct Case {
+        std::int64_t start;
+        unsigned firstFrame;
+    };
+    for (const Case& c : {Case{0, 0}, Case{500000, 13}, Case{1000000, 25}}) {
+        const QString folder = Out(QStringLiteral("at%1").arg(c.start));
+        Range(c.start, c.start + 1000000, 5);
+        RunTo(folder, 1);
+        ASSERT_EQ(Files(folder).size(), 5u) << c.start;
+        for (int r = 0; r < 5; ++r)
+            EXPECT_EQ(BmpPixel(folder + QStringLiteral("/index_colour_64x48_25fps%1.bmp").arg(r), 10, 10) >> 16,
+                      c.firstFrame + 5 * r)
+                << "start " << c.start << " picture " << r;
+    }
+
+    Range(0, 2000000, 5);
     const QString base = Out("base");
     RunTo(base, 1);
     ASSERT_EQ(Files(base).size(), 10);
-    for (int r = 1; r < 10; ++r)
+    for (int r = 0; r < 10; ++r)
         EXPECT_EQ(BmpPixel(base + QStringLiteral("/index_colour_64x48_25fps%1.bmp").arg(r, 2, 10, QLatin1Char('0')), 10, 10) >> 16,
                   unsigned(5 * r))
             << "picture " << r;
@@ -189,6 +207,30 @@ TEST_F(ConversionTest, DestinationFolderChecks)
     EXPECT_TRUE(QFile::remove(beside));
 }
 
+// A second video, then the first again, in one program session: each opening
+// shows its own video and a run takes its pictures from it.
+TEST_F(ConversionTest, OpeningVideosInTurnShowsEachOne)
+{
+    struct Case {
+        const char* name;
+        int width;
+    };
+    const Case cases[] = {{"clip160x120_25fps_10.9s.avi", 160}, {"index_colour_64x48_25fps.nut", 64},
+                          {"clip160x120_25fps_10.9s.avi", 160}, {"clip160x120_25fps_10.9s.avi", 160},
+                          {"index_colour_64x48_25fps.nut", 64}};
+    int n = 0;
+    for (const Case& c : cases) {
+        Open(Corpus(c.name));
+        EXPECT_EQ(Form1->VideoWidth, c.width) << c.name;
+        const QString out = Out(QStringLiteral("turn%1").arg(n++));
+        Range(0, 600000, 1);
+        RunTo(out, 1);
+        const QString base = QFileInfo(c.name).completeBaseName();
+        ASSERT_EQ(Files(out), QStringList{base + QStringLiteral("0.bmp")}) << c.name;
+        EXPECT_EQ(Identify(out + QLatin1Char('/') + base + QStringLiteral("0.bmp"), "%w"), QString::number(c.width));
+    }
+}
+
 // Each format's options reach the file, read back by an independent decoder.
 TEST_F(ConversionTest, FormatOptionsReachTheFile)
 {
@@ -235,6 +277,44 @@ TEST_F(ConversionTest, FormatOptionsReachTheFile)
     // the window's choices stay for the next opening within the program
     EXPECT_TRUE(RUN_FORM->ico_size_16->isChecked());
     EXPECT_TRUE(RUN_FORM->TIF_24->isChecked());
+}
+
+// The chosen icon colour is transparent in the file, at every colour depth;
+// other colours stay opaque. Read back as the alpha of a pixel.
+TEST_F(ConversionTest, IconTransparentColourIsTransparentInTheFile)
+{
+    Open(Corpus("index_colour_64x48_25fps.nut"));  // frame 0 is flat (0, 255, 128)
+    struct Case {
+        const char* name;
+        QColor colour;
+        QRadioButton* TRUN_FORM::*depth;
+        QString alpha;
+    };
+    const Case cases[] = {
+        {"true colour, frame's colour", QColor(0, 255, 128), &TRUN_FORM::ico_32, "0"},
+        {"256 colours, frame's colour", QColor(0, 255, 128), &TRUN_FORM::ico_256, "0"},
+        {"16 colours, frame's colour", QColor(0, 255, 128), &TRUN_FORM::ico_16, "0"},
+        {"true colour, another colour", QColor(128, 255, 0), &TRUN_FORM::ico_32, "1"},
+        {"16 colours, another colour", QColor(128, 255, 0), &TRUN_FORM::ico_16, "1"},
+    };
+    const auto chooser = TRUN_FORM::ChooseColour;
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString out = Out(QStringLiteral("ico%1").arg(n++));
+        Range(0, 600000, 1);
+        TRUN_FORM::ChooseColour = [&c](QWidget*, const QColor&) { return c.colour; };
+        RunTo(out, 7, [&c](TRUN_FORM* f) {
+            f->ico_size_32->click();
+            (f->*c.depth)->click();
+            f->ico_tc->setChecked(true);
+            framory::ClickWidget(f->ico_c);  // the swatch opens the colour dialog
+        });
+        const QString file = out + QStringLiteral("/index_colour_64x48_25fps0.ico");
+        ASSERT_TRUE(QFileInfo::exists(file)) << c.name;
+        EXPECT_EQ(Identify(file, "%[fx:p{16,16}.a]"), c.alpha) << c.name;
+    }
+    RUN_FORM->ico_tc->setChecked(false);
+    TRUN_FORM::ChooseColour = chooser;
 }
 
 TEST_F(ConversionTest, PicturesThatCannotBeWrittenAreCountedAndReported)

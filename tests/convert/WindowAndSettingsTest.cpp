@@ -16,6 +16,9 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTest>
 
 using namespace convtest;
 
@@ -44,7 +47,10 @@ TEST_F(ConversionTest, FirstShowWithoutSetupIni)
         EXPECT_FALSE(f->Edit1->isEnabled());
         EXPECT_EQ(f->ComboBox1->currentIndex(), 0);
         EXPECT_TRUE(f->jpeg_setup->isVisible());
-        EXPECT_EQ(f->Label8->text(), QStringLiteral("Quality : 80"));
+        // the quality the window had last time stays within one session
+        EXPECT_EQ(f->Label8->text(), QStringLiteral("Quality : %1").arg(f->jpeg_quality->value()));
+        f->jpeg_quality->setValue(55);
+        EXPECT_EQ(f->Label8->text(), QStringLiteral("Quality : 55"));
         // formats without options show no group
         for (int i : {2, 5, 6}) {
             f->ComboBox1->setCurrentIndex(i);
@@ -120,6 +126,36 @@ TEST_F(ConversionTest, FolderDialogCancelledWithEmptyFieldGoesBackToTheVideoFold
         f->openfolderbuttonClick();
         EXPECT_TRUE(f->RadioButton1->isChecked());
         EXPECT_FALSE(f->Edit1->isEnabled());
+    });
+}
+
+// Typed into the delay field, only digits stay; editing keys still work and
+// pasted text is kept out.
+TEST_F(ConversionTest, DelayFieldTakesDigitsOnly)
+{
+    LookAtWindow(true, [](TRUN_FORM* f) {
+        struct Case {
+            const char* typed;
+            const char* kept;
+        };
+        for (const Case& c : {Case{"120", "120"}, Case{"1a2.-3 x", "123"}, Case{"abc", ""}, Case{"0", "0"}}) {
+            f->ani_delay->clear();
+            QTest::keyClicks(f->ani_delay, QString::fromLatin1(c.typed));
+            EXPECT_EQ(f->ani_delay->text(), QString::fromLatin1(c.kept)) << c.typed;
+        }
+        f->ani_delay->setText(QStringLiteral("250"));
+        f->ani_delay->end(false);
+        QTest::keyClick(f->ani_delay, Qt::Key_Backspace);
+        EXPECT_EQ(f->ani_delay->text(), QStringLiteral("25"));
+
+        QGuiApplication::clipboard()->setText(QStringLiteral("9x9"));
+        QTest::keyClick(f->ani_delay, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(f->ani_delay->text(), QStringLiteral("25"));
+
+        // the list writes its number into the field
+        f->ani_delay1->setCurrentIndex(4);
+        f->ani_delay1Select();
+        EXPECT_EQ(f->ani_delay->text(), QStringLiteral("500"));
     });
 }
 
