@@ -188,7 +188,10 @@ int main(int argc, char** argv)
         SetFields(Form1->SH_EDIT, Form1->SM_EDIT, Form1->SS_EDIT, *o.start);
     if ((o.start && Form1->StartTime != std::int64_t(*o.start) * 1000000) ||
         (o.end && Form1->EndTime != std::int64_t(*o.end) * 1000000))
-        return Fail(QStringLiteral("the range was not accepted (start must lie before end, both inside the video)"));
+        return Fail(QStringLiteral("the range was not accepted (start must lie before end, both inside the video):"
+                                   " %1 s .. %2 s")
+                        .arg(double(Form1->StartTime) / 1e6)
+                        .arg(double(Form1->EndTime) / 1e6));
 
     if (o.ips)
         Form1->IPS->setValue(*o.ips);
