@@ -18,6 +18,8 @@
 #include <QProcess>
 #include <QRadioButton>
 
+#include <cstdlib>
+
 namespace convtest {
 
 framory::DialogAnswerer* ConversionTest::answerer = nullptr;
@@ -174,9 +176,12 @@ unsigned BmpPixel(const QString& path, int x, int y)
                                     quint32(quint8(b[at + 2])) << 16 | quint32(quint8(b[at + 3])) << 24; };
     const int offset = int(u32(10)), width = int(u32(18));
     const int height = int(qint32(u32(22)));
+    const int bits = quint8(b[28]) | quint8(b[29]) << 8;
     const int stride = (width * 3 + 3) / 4 * 4;
     const int row = height > 0 ? height - 1 - y : y;
-    const int at = offset + row * stride + x * 3;
+    const qsizetype at = offset + qsizetype(row) * stride + x * 3;
+    if (bits != 24 || x < 0 || x >= width || y < 0 || y >= std::abs(height) || at + 3 > b.size())
+        return 0xFFFFFFFF;  // not a true-colour picture, or outside it
     return unsigned(quint8(b[at + 2])) << 16 | unsigned(quint8(b[at + 1])) << 8 | unsigned(quint8(b[at]));
 }
 
