@@ -4,6 +4,9 @@
 #include "app/convert/SetupIni.h"
 #include "app/shell/MainWindow.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QColorDialog>
@@ -48,7 +51,11 @@ namespace {
 
 const char* const kStyle = R"(
 QLabel { background: transparent; color: #1f2328; }
-QRadioButton, QCheckBox { background: transparent; color: #1f2328; }
+QRadioButton, QCheckBox { background: transparent; color: #1f2328; spacing: 3px; }
+QRadioButton::indicator { width: 11px; height: 11px; border: 1px solid #5c6670; border-radius: 6px; background: white; }
+QRadioButton::indicator:checked { background: qradialgradient(cx:0.5, cy:0.5, radius:0.5, fx:0.5, fy:0.5, stop:0 #1f2328, stop:0.5 #1f2328, stop:0.6 white, stop:1 white); }
+QCheckBox::indicator { width: 11px; height: 11px; border: 1px solid #5c6670; border-radius: 2px; background: white; }
+QCheckBox::indicator:checked { background: qradialgradient(cx:0.5, cy:0.5, radius:0.5, fx:0.5, fy:0.5, stop:0 #1f2328, stop:0.55 #1f2328, stop:0.65 white, stop:1 white); }
 QLineEdit#Edit1 { background: white; border: none; color: #1f2328; }
 QLineEdit#Edit1:disabled { background: #e4e7eb; }
 QLineEdit#ani_delay { background: white; border: none; color: #1f2328; }
@@ -183,7 +190,8 @@ void TRUN_FORM::CreateOptionGroups()
     auto group = [this](const char* name) {
         auto* g = new QGroupBox(QStringLiteral("Setup"), this);
         g->setObjectName(name);
-        g->setGeometry(112, 158, 281, 76);
+        // kept inside the "Output Format" panel of the skin, which ends at 224
+        g->setGeometry(112, 156, 281, 66);
         g->hide();
         return g;
     };
@@ -197,45 +205,46 @@ void TRUN_FORM::CreateOptionGroups()
     auto radio = [](QWidget* parent, const char* name, const char* text, int x, int y, int w, bool on = false) {
         auto* r = new QRadioButton(QString::fromLatin1(text), parent);
         r->setObjectName(name);
-        r->setGeometry(x, y, w, 17);
+        // never narrower than its text, so no caption is cut
+        r->setGeometry(x, y, std::max(w, r->sizeHint().width()), 16);
         r->setChecked(on);
         return r;
     };
     auto check = [](QWidget* parent, const char* name, const char* text, int x, int y, int w) {
         auto* c = new QCheckBox(QString::fromLatin1(text), parent);
         c->setObjectName(name);
-        c->setGeometry(x, y, w, 17);
+        c->setGeometry(x, y, std::max(w, c->sizeHint().width()), 16);
         return c;
     };
 
     jpeg_setup = group("jpeg_setup");
     Label5 = label(jpeg_setup, "Label5", QStringLiteral("Low") + QString(51, QLatin1Char(' ')) + QStringLiteral("High"),
-                   14, 14);
+                   14, 12);
     jpeg_quality = new QSlider(Qt::Horizontal, jpeg_setup);
     jpeg_quality->setObjectName("jpeg_quality");
     jpeg_quality->setRange(1, 100);
     jpeg_quality->setValue(80);
-    jpeg_quality->setGeometry(14, 30, 253, 18);
-    Label6 = label(jpeg_setup, "Label6", QStringLiteral("1"), 16, 52);
-    Label7 = label(jpeg_setup, "Label7", QStringLiteral("100"), 248, 52);
-    Label8 = label(jpeg_setup, "Label8", QStringLiteral("Quality : 80"), 104, 52);
+    jpeg_quality->setGeometry(14, 27, 253, 18);
+    Label6 = label(jpeg_setup, "Label6", QStringLiteral("1"), 16, 46);
+    Label7 = label(jpeg_setup, "Label7", QStringLiteral("100"), 248, 46);
+    Label8 = label(jpeg_setup, "Label8", QStringLiteral("Quality : 80"), 104, 46);
     Label8->setFixedWidth(90);
     connect(jpeg_quality, &QSlider::valueChanged, this, [this] { jpeg_qualityChange(); });
 
     bmp_setup = group("bmp_setup");
-    bmp_bw = radio(bmp_setup, "bmp_bw", "B/W", 14, 18, 70);
-    bmp_bw1 = radio(bmp_setup, "bmp_bw1", "B/W_Dithering", 110, 18, 120);
-    bmp_16 = radio(bmp_setup, "bmp_16", "16 Color", 14, 36, 80);
-    bmp_256 = radio(bmp_setup, "bmp_256", "256 Color", 110, 36, 90);
-    bmp_24 = radio(bmp_setup, "bmp_24", "24-Bit True Color", 14, 54, 150, true);
+    bmp_bw = radio(bmp_setup, "bmp_bw", "B/W", 14, 15, 70);
+    bmp_bw1 = radio(bmp_setup, "bmp_bw1", "B/W_Dithering", 124, 15, 120);
+    bmp_16 = radio(bmp_setup, "bmp_16", "16 Color", 14, 31, 80);
+    bmp_256 = radio(bmp_setup, "bmp_256", "256 Color", 124, 31, 90);
+    bmp_24 = radio(bmp_setup, "bmp_24", "24-Bit True Color", 14, 47, 150, true);
     Exclusive(this, {bmp_bw, bmp_bw1, bmp_16, bmp_256, bmp_24});
 
     tga_setup = group("tga_setup");
-    tga_bw = radio(tga_setup, "tga_bw", "Monochrome", 14, 18, 90);
-    tga_256 = radio(tga_setup, "tga_256", "256 Color", 110, 18, 90);
-    tga_24 = radio(tga_setup, "tga_24", "24-Bit True Color", 14, 36, 150, true);
+    tga_bw = radio(tga_setup, "tga_bw", "Monochrome", 14, 15, 90);
+    tga_256 = radio(tga_setup, "tga_256", "256 Color", 124, 15, 90);
+    tga_24 = radio(tga_setup, "tga_24", "24-Bit True Color", 14, 31, 150, true);
     Exclusive(this, {tga_bw, tga_256, tga_24});
-    tga_comession = check(tga_setup, "tga_comession", "Compression", 14, 54, 120);
+    tga_comession = check(tga_setup, "tga_comession", "Compression", 14, 47, 120);
 
     gif_setup = group("gif_setup");
     Label12 = label(gif_setup, "Label12", QStringLiteral("Time Delay (Ms):"), 14, 14);
@@ -257,41 +266,49 @@ void TRUN_FORM::CreateOptionGroups()
     Exclusive(this, {RadioButton3, RadioButton4, RadioButton5});
 
     TIF_SETUP = group("TIF_SETUP");
-    Label9 = label(TIF_SETUP, "Label9", QStringLiteral("Compression :"), 14, 16);
+    Label9 = label(TIF_SETUP, "Label9", QStringLiteral("Compression :"), 14, 14);
     TIF_COMBOBOX1 = new QComboBox(TIF_SETUP);
     TIF_COMBOBOX1->setObjectName("TIF_COMBOBOX1");
     TIF_COMBOBOX1->addItems({"UNCOMPRESSED", "LZW", "JPEG", "ZIP"});
-    TIF_COMBOBOX1->setGeometry(100, 13, 140, 20);
-    TIF_BW = radio(TIF_SETUP, "TIF_BW", "Monochrome", 14, 38, 90);
-    TIF_256 = radio(TIF_SETUP, "TIF_256", "256 Color", 110, 38, 90);
-    TIF_24 = radio(TIF_SETUP, "TIF_24", "24-Bit True Color", 14, 55, 150, true);
+    TIF_COMBOBOX1->setGeometry(Label9->geometry().right() + 6, 12, 140, 20);
+    TIF_BW = radio(TIF_SETUP, "TIF_BW", "Monochrome", 14, 33, 90);
+    TIF_256 = radio(TIF_SETUP, "TIF_256", "256 Color", 124, 33, 90);
+    TIF_24 = radio(TIF_SETUP, "TIF_24", "24-Bit True Color", 14, 49, 150, true);
     Exclusive(this, {TIF_BW, TIF_256, TIF_24});
 
     ICO_SETUP = group("ICO_SETUP");
-    ico_tc = check(ICO_SETUP, "ico_tc", "TranspColor ", 14, 15, 90);
+    ico_tc = check(ICO_SETUP, "ico_tc", "TranspColor ", 8, 13, 90);
     ico_c = new QFrame(ICO_SETUP);
     ico_c->setObjectName("ico_c");
-    ico_c->setGeometry(106, 15, 34, 16);
+    ico_c->setGeometry(ico_tc->geometry().right() + 4, 13, 34, 16);
     ico_c->setCursor(Qt::PointingHandCursor);
     ico_c->setAutoFillBackground(true);
     ico_c->installEventFilter(this);
     PaintIconSwatch();
     ico_size_panel = new QWidget(ICO_SETUP);
     ico_size_panel->setObjectName("ico_size_panel");
-    ico_size_panel->setGeometry(0, 34, 281, 19);
-    Label10 = label(ico_size_panel, "Label10", QStringLiteral("Size :"), 14, 2);
-    ico_size_16 = radio(ico_size_panel, "ico_size_16", "16*16", 60, 1, 62);
-    ico_size_32 = radio(ico_size_panel, "ico_size_32", "32*32", 124, 1, 62, true);
-    ico_size_64 = radio(ico_size_panel, "ico_size_64", "64*64", 188, 1, 62);
+    ico_size_panel->setGeometry(0, 30, 281, 17);
+    Label10 = label(ico_size_panel, "Label10", QStringLiteral("Size :"), 8, 1);
+    ico_size_16 = radio(ico_size_panel, "ico_size_16", "16*16", 60, 0, 62);
+    ico_size_32 = radio(ico_size_panel, "ico_size_32", "32*32", 124, 0, 62, true);
+    ico_size_64 = radio(ico_size_panel, "ico_size_64", "64*64", 188, 0, 62);
     Exclusive(this, {ico_size_16, ico_size_32, ico_size_64});
     ico_colour_panel = new QWidget(ICO_SETUP);
     ico_colour_panel->setObjectName("ico_colour_panel");
-    ico_colour_panel->setGeometry(0, 54, 281, 19);
-    Label11 = label(ico_colour_panel, "Label11", QStringLiteral("Color :"), 14, 2);
-    ico_16 = radio(ico_colour_panel, "ico_16", "16 Color", 60, 1, 66);
-    ico_256 = radio(ico_colour_panel, "ico_256", "256 Color", 124, 1, 72, true);
-    ico_32 = radio(ico_colour_panel, "ico_32", "16M Color", 196, 1, 80);
+    ico_colour_panel->setGeometry(0, 47, 281, 17);
+    Label11 = label(ico_colour_panel, "Label11", QStringLiteral("Color :"), 8, 1);
+    ico_16 = radio(ico_colour_panel, "ico_16", "16 Color", 60, 0, 66);
+    ico_256 = radio(ico_colour_panel, "ico_256", "256 Color", 124, 0, 72, true);
+    ico_32 = radio(ico_colour_panel, "ico_32", "16M Color", 196, 0, 80);
     Exclusive(this, {ico_16, ico_256, ico_32});
+    // The two rows share columns as wide as their widest caption.
+    int x = std::max(Label10->geometry().right(), Label11->geometry().right()) + 5;
+    for (auto [size, colour] : {std::pair{ico_size_16, ico_16}, {ico_size_32, ico_256}, {ico_size_64, ico_32}}) {
+        const int w = std::max(size->width(), colour->width());
+        size->move(x, size->y());
+        colour->move(x, colour->y());
+        x += w + 2;
+    }
 }
 
 TRUN_FORM::~TRUN_FORM()

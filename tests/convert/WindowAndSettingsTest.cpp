@@ -5,6 +5,7 @@
 #include "app/convert/SetupIni.h"
 #include "app/video/AVProbe.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -56,6 +57,38 @@ TEST_F(ConversionTest, FirstShowWithoutSetupIni)
             f->ComboBox1->setCurrentIndex(i);
             for (QGroupBox* g : {f->jpeg_setup, f->bmp_setup, f->tga_setup, f->gif_setup, f->TIF_SETUP, f->ICO_SETUP})
                 EXPECT_FALSE(g->isVisible()) << i;
+        }
+    });
+}
+
+// Every option group of every format keeps its captions whole, inside the
+// group and clear of each other.
+TEST_F(ConversionTest, OptionGroupsShowEveryCaptionWholeAndApart)
+{
+    LookAtWindow(false, [](TRUN_FORM* f) {
+        for (int i = 0; i < f->ComboBox1->count(); ++i) {
+            f->ComboBox1->setCurrentIndex(i);
+            for (QGroupBox* g : {f->jpeg_setup, f->bmp_setup, f->tga_setup, f->TIF_SETUP, f->ICO_SETUP}) {
+                if (!g->isVisible())
+                    continue;
+                QList<QWidget*> captions;
+                for (QWidget* w : g->findChildren<QWidget*>())
+                    if (w->isVisible() && (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLabel*>(w)))
+                        captions << w;
+                ASSERT_FALSE(captions.isEmpty()) << i;
+                for (int a = 0; a < captions.size(); ++a) {
+                    QWidget* w = captions[a];
+                    const QRect r(w->mapTo(g, QPoint(0, 0)), w->size());
+                    EXPECT_TRUE(g->rect().contains(r)) << i << " " << w->objectName().toStdString() << " at "
+                                                       << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+                    EXPECT_GE(w->width(), w->sizeHint().width()) << i << " " << w->objectName().toStdString();
+                    for (int b = a + 1; b < captions.size(); ++b) {
+                        const QRect o(captions[b]->mapTo(g, QPoint(0, 0)), captions[b]->size());
+                        EXPECT_FALSE(r.intersects(o)) << i << " " << w->objectName().toStdString() << " and "
+                                                      << captions[b]->objectName().toStdString();
+                    }
+                }
+            }
         }
     });
 }
