@@ -113,7 +113,8 @@ AllowedPlaces allowedPlaces(const QStringList& lines, const QByteArray& listByte
 
 Outcome removeListedFile(const AllowedPlaces& places, const QString& line)
 {
-    if (!isCleanAbsolute(line)) return Outcome::Refused;
+    // The system would see the name only up to a NUL: another file.
+    if (!isCleanAbsolute(line) || line.contains(QChar(0))) return Outcome::Refused;
     QString relative;
     if (below(places.installDir, line, &relative)) return unlinkBelow(places.installDir, relative);
     if (!places.desktopFolder.isEmpty() && line == places.desktopFolder + "/Framory.desktop")

@@ -298,7 +298,13 @@ bool TCustomAVProbe::LoadFile(const QString& fileName, const QString& formatName
     m_ownsContext = true;
 
     const std::string address = DemuxerFileName(fileName);
-    AVFormatContext* context = nullptr;
+    AVFormatContext* context = ff::avformat_alloc_context();
+    if (!context) {
+        m_lastError = OpenErrorText(AVERROR(ENOMEM), address, format != nullptr, fileName);
+        return false;
+    }
+    context->interrupt_callback = {&TCustomAVProbe::InterruptCallback, this};
+    ArmIoDeadline();
     int r;
     if (IsUnicodeAddress(address)) {
         TUnicodeFile* file = nullptr;
@@ -306,8 +312,7 @@ bool TCustomAVProbe::LoadFile(const QString& fileName, const QString& formatName
         if (r == 0) {
             m_unicodeFile = file;
             m_customIO = NewUnicodeIOContext(file, false);
-            context = m_customIO ? ff::avformat_alloc_context() : nullptr;
-            if (!context) {
+            if (!m_customIO) {
                 r = AVERROR(ENOMEM);
             } else {
                 context->pb = m_customIO;
@@ -318,6 +323,8 @@ bool TCustomAVProbe::LoadFile(const QString& fileName, const QString& formatName
     } else {
         r = ff::avformat_open_input(&context, address.c_str(), format, nullptr);
     }
+    if (r < 0 && context && IsUnicodeAddress(address))
+        ff::avformat_free_context(context);  // avformat_open_input was never reached
     m_context = r < 0 ? nullptr : context;
     if (r < 0) {
         m_lastError = OpenErrorText(r, address, format != nullptr, fileName);
@@ -325,6 +332,7 @@ bool TCustomAVProbe::LoadFile(const QString& fileName, const QString& formatName
         return false;
     }
 
+    ArmIoDeadline();
     r = ff::avformat_find_stream_info(m_context, nullptr);
     if (r < 0) {
         m_lastError = fileName + ": could not find codec parameters";
@@ -343,6 +351,11 @@ void TCustomAVProbe::AttachContext(AVFormatContext* context)
     m_context = context;
     m_ownsContext = false;
     CountStreams();
+}
+
+int TCustomAVProbe::InterruptCallback(void* probe)
+{
+    return static_cast<const TCustomAVProbe*>(probe)->IoDeadlinePassed() ? 1 : 0;
 }
 
 void TCustomAVProbe::CloseContext()
@@ -618,6 +631,9 @@ bool TAVProbe::SeekStream(int streamIndex, bool retry, std::int64_t time)
     m_lastRequestTime = -1;
     m_endOfStream = false;
 
+    // A seek reads the file too: it gets its own time, not what is left of
+    // the last read's (the user may have paused for minutes in between).
+    ArmIoDeadline();
     int r;
     if (time > 0) {
         r = ff::av_seek_frame(m_context, streamIndex, target, m_seekFlags);
@@ -831,7 +847,6 @@ TFrameBitmapRef TAVProbe::ReadFrame(int streamIndex, std::int64_t time)
         emptyWork();
         return result;
     }
-    const int parWidth = par->width, parHeight = par->height;
 
     if (m_decoderStream != stream || !m_decoder) {
         CloseDecoder();
@@ -866,12 +881,8 @@ TFrameBitmapRef TAVProbe::ReadFrame(int streamIndex, std::int64_t time)
         m_draining = false;
     }
 
-    if (m_decoder->width && m_decoder->height)
-        SizeWorkBitmap(m_decoder->width, m_decoder->height);
-    else if (m_decoder->coded_width && m_decoder->coded_height)
-        SizeWorkBitmap(m_decoder->coded_width, m_decoder->coded_height);
-    else
-        SizeWorkBitmap(parWidth, parHeight);
+    // The working bitmap takes its size from the pictures that really
+    // decode: a header alone may claim a size no frame of the file has.
 
     if (!m_packet)
         m_packet = ff::av_packet_alloc();
@@ -893,7 +904,12 @@ TFrameBitmapRef TAVProbe::ReadFrame(int streamIndex, std::int64_t time)
     }
 
     int drainErrors = 0;
+    ArmIoDeadline();
     for (;;) {
+        if (IoDeadlinePassed()) {
+            endOfStream();
+            return result;
+        }
         // Frames the decoder already holds (its threads run ahead) come first.
         int r = ff::avcodec_receive_frame(m_decoder, m_decoded);
         if (r == 0) {

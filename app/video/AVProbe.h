@@ -11,6 +11,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -140,7 +141,16 @@ protected:
     int m_firstVideoStream = -1;
     int m_firstSubtitleStream = -1;
 
+    // Every blocking library call on the file (opening, reading packets)
+    // must end within IoTimeLimit: a source that never ends or never yields
+    // a frame (a pipe, a device) would otherwise hold the program forever.
+    static constexpr std::chrono::seconds IoTimeLimit{15};
+    void ArmIoDeadline() { m_ioDeadline = std::chrono::steady_clock::now() + IoTimeLimit; }
+    bool IoDeadlinePassed() const { return std::chrono::steady_clock::now() > m_ioDeadline; }
+    static int InterruptCallback(void* probe);
+
 private:
+    std::chrono::steady_clock::time_point m_ioDeadline{};
     // Our own I/O for "unicode:" addresses (null otherwise).
     AVIOContext* m_customIO = nullptr;
     void* m_unicodeFile = nullptr;

@@ -191,12 +191,9 @@ TEST(UninstallListHostile, EveryLineGetsItsOutcomeAndNothingElseIsTouched)
 }
 
 // The system sees a name only up to a NUL: "Setup.ini<NUL>junk" would
-// delete Setup.ini, a file the line does not name. Waits for its fix (NUL in
-// a line refused in removeListedFile); FRAMORY_HOSTILE_RUN_PENDING=1 runs it.
+// delete Setup.ini, a file the line does not name.
 TEST(UninstallListHostile, NulInsideANameIsRefused)
 {
-    if (!std::getenv("FRAMORY_HOSTILE_RUN_PENDING"))
-        GTEST_SKIP() << "waits for its fix: removeListedFile deletes the file named up to the NUL";
     QTemporaryDir sandbox(FRAMORY_TEST_DATA_DIR "/hostile-uninstall-XXXXXX");
     const QString inst = sandbox.path() + "/inst";
     ASSERT_TRUE(QDir().mkpath(inst));

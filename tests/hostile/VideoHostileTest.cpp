@@ -301,8 +301,7 @@ std::vector<Row> VideoRows()
         {"uncompressed AVI claiming 16000 x 16000",
          [] { return AviClaiming("raw_16x12.avi", "large_raw.avi", 16000, 16000); },
          {},
-         ExpectNoGiantPicture,
-         "the working bitmap is sized from the header before any frame decodes"},
+         ExpectNoGiantPicture},
         {"MPEG-4 AVI claiming 60000 x 60000",
          [] { return AviClaiming("mpeg4_32x24.avi", "huge_mpeg4.avi", 60000, 60000); },
          {},
@@ -354,8 +353,7 @@ std::vector<Row> VideoRows()
              } else {
                  EXPECT_FALSE(r.get("error").empty());
              }
-         },
-         "opening never returns: the demuxer searches the junk for its next chunk forever"},
+         }},
         {"time stamps jump back",
          [] { return Media + "/backwards.ts"; },
          {},
