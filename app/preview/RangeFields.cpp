@@ -39,7 +39,11 @@ void TimeFieldChanged(TForm1& form, QLineEdit* changed, bool endGroup)
 
     TVideoStreamInfo info;
     form.probe->GetVideoStreamInfo(-1, info);
-    if (t >= info.Duration) {
+    // Many containers (Matroska, WebM, NUT) give their video stream no
+    // duration of its own: the video's length stands in, or no typed time
+    // could ever be taken.
+    const std::int64_t limit = info.Duration >= 0 ? info.Duration : form.VideoDuration;
+    if (t >= limit) {
         // The reset is itself an edit of this field and runs this handler in
         // full first; this run then goes on with what the fields now hold.
         changed->setText(QStringLiteral("00"));

@@ -176,6 +176,22 @@ TEST_F(Timeline, SetStartAndSetEndTakeThePositionOnScreen)
     EXPECT_EQ(Form1->EndTime, 3000000);
 }
 
+TEST_F(Timeline, TimeFieldsWorkForAStreamWithoutADurationOfItsOwn)
+{
+    // The WebM clip lasts 2 s, but its video stream carries no duration.
+    Open(kCorpus + QStringLiteral("vp9.webm"));
+    ASSERT_GT(Form1->VideoDuration, 1000000);
+    QLineEdit* es = Form1->ES_EDIT;
+    es->setFocus();
+    es->selectAll();
+    QTest::keyClicks(es, QStringLiteral("01"));
+    EXPECT_EQ(es->text(), QStringLiteral("01"));
+    EXPECT_EQ(Form1->EndTime, 1000000);
+    es->selectAll();
+    QTest::keyClicks(es, QStringLiteral("09"));  // past the video's length
+    EXPECT_EQ(es->text(), QStringLiteral("00"));
+}
+
 TEST_F(Timeline, TimeFieldsTakeATimeOnlyWhenFull)
 {
     Open(kClip10_9);
