@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 namespace previewtest {
 
@@ -63,19 +64,18 @@ inline void EnsureForms()
 template <typename T>
 void OnModal(std::function<void(T*)> fn)
 {
-    auto* timer = new QTimer;
-    auto* elapsed = new QElapsedTimer;
+    // Owned by the application, so a timer whose test ended first is still freed.
+    auto* timer = new QTimer(qApp);
+    auto elapsed = std::make_shared<QElapsedTimer>();
     elapsed->start();
     QObject::connect(timer, &QTimer::timeout, [timer, elapsed, fn] {
         if (auto* w = dynamic_cast<T*>(QApplication::activeModalWidget()); w && w->isVisible()) {
             timer->stop();
             timer->deleteLater();
-            delete elapsed;
             fn(w);
         } else if (elapsed->elapsed() > 10000) {
             timer->stop();
             timer->deleteLater();
-            delete elapsed;
         }
     });
     timer->start(10);

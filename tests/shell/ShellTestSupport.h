@@ -35,8 +35,9 @@ template <typename T>
 {
     auto alive = std::make_shared<bool>(true);
     std::weak_ptr<bool> watch = alive;
-    auto* timer = new QTimer;
-    auto* elapsed = new QElapsedTimer;
+    // Owned by the application, so a timer whose test ended first is still freed.
+    auto* timer = new QTimer(qApp);
+    auto elapsed = std::make_shared<QElapsedTimer>();
     elapsed->start();
     QObject::connect(timer, &QTimer::timeout, [timer, elapsed, fn, watch] {
         const bool wanted = !watch.expired();
@@ -54,7 +55,6 @@ template <typename T>
         if (!wanted || found || elapsed->elapsed() > 10000) {
             timer->stop();
             timer->deleteLater();
-            delete elapsed;
             if (wanted && found)
                 fn(w);
         }
