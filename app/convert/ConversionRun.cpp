@@ -8,6 +8,7 @@
 #include "app/video/AVProbe.h"
 
 #include "platform/picture/GifAnimation.h"
+#include "platform/picture/PictureWriteQueue.h"
 #include "platform/picture/Resampler.h"
 
 #include <QCheckBox>
@@ -26,6 +27,7 @@
 #include <QSpinBox>
 #include <QUrl>
 
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <memory>
@@ -72,6 +74,31 @@ void SeekForPicture(TForm1& f, std::int64_t target)
             break;
         t = probe.FrameTime();
         LetMessagesRun();
+    }
+}
+
+// Moves the frame on to the first one at or after `target` by decoding
+// forward, unless the stream's index shows a key frame past the next few
+// frames: decoding from that key frame gives the same pictures with less
+// work.
+void AdvanceToPicture(TForm1& f, std::int64_t target)
+{
+    framory::TAVProbe& probe = *f.probe;
+    const std::int64_t key = probe.KeyFrameAtOrBefore(target);
+    if (key >= 0 && key > FrameClock(f) + 2 * std::int64_t(f.FrameInterval)) {
+        SeekForPicture(f, target);
+        return;
+    }
+    probe.ReadFrame(-1);
+    if (!probe.FrameReady())
+        return;
+    f.CurrentPosition += f.FrameInterval;
+    std::int64_t t = FrameClock(f);
+    while (t < target && !CancelRequested && probe.FrameReady()) {
+        LetMessagesRun();
+        probe.ReadFrame(-1);
+        f.CurrentPosition += f.FrameInterval;
+        t = FrameClock(f);
     }
 }
 
@@ -160,6 +187,23 @@ void TRUN_FORM::RunConversion()
         animation = std::make_unique<framory::GifAnimation>(quality);
     }
     lastRun_.started = true;
+
+    // Numbered pictures are encoded and written on a worker while the next
+    // frames decode; outcomes come back in file order and are counted as
+    // they arrive.
+    std::unique_ptr<framory::PictureWriteQueue> writes;
+    if (!animatedGif)
+        writes = std::make_unique<framory::PictureWriteQueue>(2);
+    const auto countWrites = [this](const std::vector<framory::PictureWriteQueue::Written>& done) {
+        for (const framory::PictureWriteQueue::Written& w : done) {
+            if (w.result) {
+                ++lastRun_.written;
+            } else {
+                ++lastRun_.failed;
+                lastRun_.lastError = QString::fromLocal8Bit(w.result.error.c_str());
+            }
+        }
+    };
 
     // folder + base + counter + "." + key
     const QFileInfo video(f.path->text());
@@ -309,14 +353,18 @@ void TRUN_FORM::RunConversion()
                 } else {  // still GIF, PCX, PNG: a palette of at most 256 colours
                     p.bitsPerSample = 8, p.samplesPerPixel = 1;
                 }
-                const framory::SaveResult saved = picture.save(QFile::encodeName(name).toStdString());
-                if (!saved)
-                    failure = QString::fromLocal8Bit(saved.error.c_str());
-                else
-                    ++lastRun_.written;
+                // The window keeps answering (Stop included) while the
+                // worker makes room.
+                while (!writes->waitForRoom(std::chrono::milliseconds(20)))
+                    LetMessagesRun();
+                writes->submit(picture, QFile::encodeName(name).toStdString());
             }
         }
+        if (writes)
+            countWrites(writes->takeFinished());
         if (!failure.isEmpty()) {
+            if (writes)
+                countWrites(writes->waitAll());  // earlier pictures' outcomes come first
             ++lastRun_.failed;
             lastRun_.lastError = failure;
         }
@@ -331,17 +379,7 @@ void TRUN_FORM::RunConversion()
             } else if (slowRate) {
                 SeekForPicture(f, f.PictureTime);
             } else {
-                f.probe->ReadFrame(-1);
-                if (f.probe->FrameReady()) {
-                    f.CurrentPosition += f.FrameInterval;
-                    t = FrameClock(f);
-                    while (t < f.PictureTime && !CancelRequested && f.probe->FrameReady()) {
-                        LetMessagesRun();
-                        f.probe->ReadFrame(-1);
-                        f.CurrentPosition += f.FrameInterval;
-                        t = FrameClock(f);
-                    }
-                }
+                AdvanceToPicture(f, f.PictureTime);
             }
         } catch (...) {
             leave = true;
@@ -350,6 +388,11 @@ void TRUN_FORM::RunConversion()
             break;
         ++completed;
     }
+
+    // Every picture taken is written, a stopped run's included, before the
+    // run reports.
+    if (writes)
+        countWrites(writes->waitAll());
 
     lastRun_.skipped = skipped;
     if (CancelRequested) {

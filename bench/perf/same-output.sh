@@ -26,6 +26,8 @@ sd=$cache/sd480-mpeg4-65s.avi
 cases=(
   "hd-every-jpg|$hd|--start 0 --end 3 --ips 25 --format jpg --quality 80"
   "hd-1s-jpg-lanczos|$hd|--start 0 --end 6 --ips 1 --format jpg --size 640x360 --filter sharpen"
+  "hd-1s-jpg|$hd|--start 1 --end 21 --ips 1 --format jpg"
+  "sd-half-jpg|$sd|--start 5 --end 25 --ips 0.5 --format jpg"
   "hd-seek-jpg|$hd|--start 0 --end 20 --ips 0.2 --format jpg"
   "hd-png-640|$hd|--start 0 --end 2 --ips 10 --format png --size 640x360 --filter sharpen"
   "hd-gif-good|$hd|--start 0 --end 3 --ips 10 --format animgif --gif good --size 320x240"

@@ -28,6 +28,11 @@ void PictureWriteQueue::submit(PictureComponent picture, std::string path) {
     m_changed.notify_all();
 }
 
+bool PictureWriteQueue::waitForRoom(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, timeout, [this] { return m_jobs.size() < m_maxPending; });
+}
+
 std::vector<PictureWriteQueue::Written> PictureWriteQueue::takeFinished() {
     std::lock_guard lock(m_mutex);
     return std::exchange(m_finished, {});

@@ -7,6 +7,7 @@
 #include "platform/picture/PictureComponent.h"
 #include "platform/picture/PictureTypes.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -35,6 +36,10 @@ public:
     // Queues the picture (bitmap, alpha and save parameters as they are now)
     // for writing to path. Blocks while the queue is full.
     void submit(PictureComponent picture, std::string path);
+    // Waits at most `timeout` for room for one more picture; true when a
+    // submit would not block. Lets a caller keep its window answering while
+    // the worker catches up.
+    bool waitForRoom(std::chrono::milliseconds timeout);
     // Outcomes of the pictures written since the last call, in queue order;
     // does not wait.
     std::vector<Written> takeFinished();

@@ -11,12 +11,17 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 using namespace convtest;
 
@@ -336,4 +341,52 @@ TEST_F(ConversionTest, PicturesThatCannotBeWrittenAreCountedAndReported)
     EXPECT_EQ(Files(out).size(), 3);  // no partial or temporary file left
     // the pictures after the failed one keep their own times
     EXPECT_TRUE(QFileInfo(out + QStringLiteral("/clip160x120_25fps_10.9s3.png")).isFile());
+}
+
+// Key frames every 12 frames and B-frames in between: whether the run
+// decodes forward or jumps to a later key frame, each picture must be the
+// very frame a plain decode from the start gives at or after its time.
+TEST_F(ConversionTest, PicturesMatchAPlainDecodeWhereverTheRunJumpsAhead)
+{
+    const QString clip = MakeClip(QStringLiteral("gop12_bframes_160x120_8s.mp4"),
+                                  QStringLiteral("-f lavfi -i testsrc2=size=160x120:rate=25:duration=8 -c:v libx264 "
+                                                 "-preset veryfast -g 12 -keyint_min 12 -sc_threshold 0 -bf 2 "
+                                                 "-pix_fmt yuv420p -f mp4"));
+    Open(clip);  // loads the libraries the plain decode uses too
+    struct Frame {
+        std::int64_t time;
+        framory::Bitmap picture;
+    };
+    std::vector<Frame> decoded;
+    {
+        framory::TAVProbe plain;
+        ASSERT_TRUE(plain.LoadFile(clip));
+        for (plain.ReadFrame(-1); plain.FrameReady(); plain.ReadFrame(-1))
+            decoded.push_back({plain.FrameTime(), plain.FrameBitmap()});
+    }
+    ASSERT_EQ(decoded.size(), 200u);
+
+    for (const double ips : {0.5, 1.0, 2.0, 12.5}) {
+        const QString folder = Out(QStringLiteral("ips%1").arg(ips));
+        Range(0, 8000000, ips);
+        RunTo(folder, 1);
+        const QStringList files = Files(folder);
+        ASSERT_EQ(files.size(), int(8 * ips)) << ips;
+        const std::int64_t step = std::llround(1000000.0 / ips);
+        for (int r = 0; r < files.size(); ++r) {
+            const auto frame = std::find_if(decoded.begin(), decoded.end(),
+                                            [&](const Frame& d) { return d.time >= r * step; });
+            ASSERT_NE(frame, decoded.end());
+            const QImage written = QImage(folder + QLatin1Char('/') + files[r]).convertToFormat(QImage::Format_RGB888);
+            ASSERT_EQ(written.size(), QSize(160, 120));
+            int differing = 0;
+            for (int y = 0; y < 120; ++y)
+                for (int x = 0; x < 160; ++x) {
+                    const std::uint8_t* p = frame->picture.scanLine(y) + 3 * x;  // blue, green, red
+                    const uchar* q = written.constScanLine(y) + 3 * x;           // red, green, blue
+                    differing += q[0] != p[2] || q[1] != p[1] || q[2] != p[0];
+                }
+            EXPECT_EQ(differing, 0) << "rate " << ips << " picture " << r << " (frame at " << frame->time << ")";
+        }
+    }
 }
