@@ -5,6 +5,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/video/AVProbe.h"
 #include "ShellTestSupport.h"
+#include "tests/support/UnloadedLibraryLeaks.h"
 
 #include <QFileDialog>
 #include <QLineEdit>
@@ -41,7 +42,11 @@ TEST(LaunchError, MissingLibAVAsksToReinstall)
             message = box->text();
             box->accept();
         });
-        QTest::mouseClick(Form1->OPEN_BUTTON, Qt::LeftButton, {}, QPoint(5, 5));
+        {
+            // the system's FFmpeg loads before the missing libmyutil.so unloads it again
+            framory::testsupport::IgnoreLeaksOfUnloadedLibraries unloadedOnPurpose;
+            QTest::mouseClick(Form1->OPEN_BUTTON, Qt::LeftButton, {}, QPoint(5, 5));
+        }
         // a later opening tries the libraries again and fails the same way
         EXPECT_EQ(message, "Launch error, please reinstall.") << "attempt " << attempt;
         EXPECT_EQ(Form1->path->text(), file) << "the chosen name stays";

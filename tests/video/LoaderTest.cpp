@@ -1,4 +1,5 @@
 #include "VideoTestSupport.h"
+#include "tests/support/UnloadedLibraryLeaks.h"
 
 #include "app/video/FFmpegFunctions.h"
 #include "app/video/UnicodeProtocol.h"
@@ -96,7 +97,10 @@ TEST(Loader, MissingLibraryUnloadsTheWholeSet)
     const QString missing = QStringLiteral("/nonexistent/framory/libswscale-missing.so.6");
     FFmpegLoader().SetExplicitPath(liSwScale, missing);
     TAVProbe probe;
-    EXPECT_FALSE(probe.LoadAVLib(LibAVFolder()));
+    {
+        framory::testsupport::IgnoreLeaksOfUnloadedLibraries unloadedOnPurpose;
+        EXPECT_FALSE(probe.LoadAVLib(LibAVFolder()));
+    }
     EXPECT_FALSE(probe.AVLibLoaded());
     const std::string error = probe.LastError().toStdString();
     EXPECT_EQ(error.rfind("Load library " + missing.toStdString() + " error: ", 0), 0u) << error;
@@ -119,7 +123,10 @@ TEST(Loader, LibraryWithoutOneExportIsNotLoaded)
     ASSERT_TRUE(FFmpegLoader().ExportNames(liAVFormat).contains("avformat_find_stream_info"));
 
     TAVProbe probe;
-    EXPECT_FALSE(probe.LoadAVLib(folder));
+    {
+        framory::testsupport::IgnoreLeaksOfUnloadedLibraries unloadedOnPurpose;
+        EXPECT_FALSE(probe.LoadAVLib(folder));
+    }
     const std::string error = probe.LastError().toStdString();
     EXPECT_EQ(error.rfind("Load function avformat_find_stream_info@libavformat.so.59 error: ", 0), 0u) << error;
     EXPECT_NE(error.find("undefined symbol: avformat_find_stream_info"), std::string::npos) << error;
