@@ -8,6 +8,7 @@
 
 #include "app/convert/ConversionWindow.h"
 #include "app/preview/EffectsWindow.h"
+#include "platform/system/ThreadPoolWaiting.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/ProgramStart.h"
 
@@ -144,6 +145,7 @@ void QuietOffscreenNotes(QtMsgType type, const QMessageLogContext&, const QStrin
 
 int main(int argc, char** argv)
 {
+    framory::StartWithPassiveThreadWaiting(argv);
     qInstallMessageHandler(QuietOffscreenNotes);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
