@@ -42,6 +42,15 @@ std::int64_t RoundEven(double v) { return std::int64_t(std::nearbyint(v)); }
 // their handlers between frames.
 void LetMessagesRun() { QCoreApplication::processEvents(); }
 
+// The user's Stop, or the main window going away: either ends the run after
+// the picture in hand.
+bool StopWanted(const TForm1& f)
+{
+    if (f.Closing())
+        CancelRequested = true;
+    return CancelRequested;
+}
+
 std::int64_t FrameClock(TForm1& f)
 {
     const std::int64_t t = f.probe->FrameTime();
@@ -67,7 +76,7 @@ void SeekForPicture(TForm1& f, std::int64_t target)
             break;
         }
     }
-    while (probe.FrameReady() && t < target && !CancelRequested) {
+    while (probe.FrameReady() && t < target && !StopWanted(f)) {
         probe.ReadFrame(-1);
         f.CurrentPosition += f.FrameInterval;
         if (!probe.FrameReady())
@@ -94,7 +103,7 @@ void AdvanceToPicture(TForm1& f, std::int64_t target)
         return;
     f.CurrentPosition += f.FrameInterval;
     std::int64_t t = FrameClock(f);
-    while (t < target && !CancelRequested && probe.FrameReady()) {
+    while (t < target && !StopWanted(f) && probe.FrameReady()) {
         LetMessagesRun();
         probe.ReadFrame(-1);
         f.CurrentPosition += f.FrameInterval;
@@ -126,6 +135,8 @@ void TRUN_FORM::RunConversion()
     } executing(runExecuting_);
 
     TForm1& f = *Form1;
+    // The main window keeps the video open until the run lets go of it.
+    TForm1::ProbeUse probeInUse(f);
     lastRun_ = RunFigures{};
     Converting = true;
     sure_yes_all = false;
@@ -231,7 +242,7 @@ void TRUN_FORM::RunConversion()
     }
 
     for (int r = 0; r < f.ImageCount; ++r) {
-        if (CancelRequested)
+        if (StopWanted(f))
             break;
         ++pictureCounter;
         Gauge1->setValue(pictureCounter);
@@ -384,7 +395,7 @@ void TRUN_FORM::RunConversion()
         } catch (...) {
             leave = true;
         }
-        if (leave || CancelRequested)
+        if (leave || StopWanted(f))
             break;
         ++completed;
     }

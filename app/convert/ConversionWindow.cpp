@@ -535,6 +535,15 @@ void TRUN_FORM::KivButton1Click()
     close();
 }
 
+void TRUN_FORM::reject()
+{
+    if (runExecuting_) {
+        CancelRequested = true;
+        return;
+    }
+    QDialog::reject();
+}
+
 void TRUN_FORM::KivButton2Click()
 {
     if (Converting) {

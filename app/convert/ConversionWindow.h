@@ -149,6 +149,10 @@ public:
     };
     const RunFigures& LastRun() const { return lastRun_; }
 
+    // Esc and the window's close request: during a run they stop it, as the
+    // close button does; the window closes when the run has ended.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent*) override;
     void changeEvent(QEvent*) override;

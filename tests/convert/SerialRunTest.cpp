@@ -18,8 +18,12 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTest>
+#include <QTimer>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 #include <cmath>
 #include <vector>
 
@@ -161,6 +165,38 @@ TEST_F(ConversionTest, StopFromTheRunButtonEndsAfterTheCurrentPicture)
     EXPECT_LT(Files(out).size(), 250);
     EXPECT_FALSE(Asked(kFinish));
     EXPECT_FALSE(Converting);
+}
+
+// Esc and the window's close request stop a run as the close button does;
+// the pictures taken are kept and the window goes when the run has ended.
+TEST_F(ConversionTest, EscOrClosingTheWindowStopsTheRun)
+{
+    Open(Corpus("clip160x120_25fps_10.9s.avi"));
+    const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+        {"esc", [] { QTest::keyClick(RUN_FORM, Qt::Key_Escape); }},
+        {"close", [] { RUN_FORM->close(); }},
+    };
+    for (const auto& [name, act] : ways) {
+        Range(0, 10000000, 25);
+        const QString out = Out(QString::fromLatin1(name));
+        answerer->AfterRun = {};
+        QTimer hand;
+        hand.setInterval(1);
+        QObject::connect(&hand, &QTimer::timeout, [&] {
+            if (Converting && RUN_FORM->Gauge1->value() >= 3) {
+                hand.stop();
+                act();
+            }
+        });
+        hand.start();
+        RunTo(out, 5);
+        EXPECT_TRUE(RUN_FORM->LastRun().stopped) << name;
+        EXPECT_GE(Files(out).size(), 3) << name;
+        EXPECT_LT(Files(out).size(), 250) << name;
+        EXPECT_EQ(Files(out).size(), RUN_FORM->LastRun().written) << name;
+        EXPECT_FALSE(Asked(kFinish)) << name;
+        EXPECT_FALSE(RUN_FORM->isVisible()) << name;
+    }
 }
 
 TEST_F(ConversionTest, ShortRangesAndEmptyRanges)
