@@ -27,10 +27,12 @@
 #include <QSpinBox>
 #include <QUrl>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <exception>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -199,12 +201,14 @@ void TRUN_FORM::RunConversion()
     }
     lastRun_.started = true;
 
-    // Numbered pictures are encoded and written on a worker while the next
-    // frames decode; outcomes come back in file order and are counted as
-    // they arrive.
+    // Numbered pictures are encoded and written on workers, one per core,
+    // while the next frames decode; files take their names in counter order
+    // and outcomes are counted as they arrive, in that order.
     std::unique_ptr<framory::PictureWriteQueue> writes;
-    if (!animatedGif)
-        writes = std::make_unique<framory::PictureWriteQueue>(2);
+    if (!animatedGif) {
+        const std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+        writes = std::make_unique<framory::PictureWriteQueue>(workers + 1, workers);
+    }
     const auto countWrites = [this](const std::vector<framory::PictureWriteQueue::Written>& done) {
         for (const framory::PictureWriteQueue::Written& w : done) {
             if (w.result) {

@@ -26,7 +26,8 @@ mode_t processUmask() {
 }  // namespace
 
 SaveResult writeAtomically(const std::string& path,
-                           const std::function<void(const std::string&)>& produce) {
+                           const std::function<void(const std::string&)>& produce,
+                           const std::function<void()>& beforeRename) {
     if (path.empty())
         return SaveResult::failure("no file name");
     const auto slash = path.find_last_of('/');
@@ -51,6 +52,8 @@ SaveResult writeAtomically(const std::string& path,
         ::unlink(temp.c_str());
         return SaveResult::failure("unknown failure while writing " + path);
     }
+    if (beforeRename)
+        beforeRename();
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         const int err = errno;
         ::unlink(temp.c_str());

@@ -21,10 +21,12 @@ public:
 };
 
 // Calls produce(temporaryPath), which creates and fills that file (throwing
-// WriteError or any std::exception on failure), then renames it to `path`.
-// On any failure the temporary file is removed and the reason returned.
+// WriteError or any std::exception on failure), then beforeRename (if any),
+// then renames it to `path`. On any failure the temporary file is removed
+// and the reason returned.
 SaveResult writeAtomically(const std::string& path,
-                           const std::function<void(const std::string& temporaryPath)>& produce);
+                           const std::function<void(const std::string& temporaryPath)>& produce,
+                           const std::function<void()>& beforeRename = {});
 
 // Writes the pieces one after another into a new file at `path`; throws
 // WriteError with the system's reason.

@@ -53,7 +53,8 @@ std::unique_ptr<ImageWriter> writerForExtension(std::string_view extension) {
     return nullptr;
 }
 
-SaveResult savePicture(const std::string& path, const WriteRequest& request) {
+SaveResult savePicture(const std::string& path, const WriteRequest& request,
+                       const std::function<void()>& beforeRename) {
     const std::string ext = lowerExtension(path);
     const auto writer = writerForExtension(ext);
     if (!writer)
@@ -61,7 +62,7 @@ SaveResult savePicture(const std::string& path, const WriteRequest& request) {
                                                : "no picture format is known for \"" + ext + "\"");
     if (request.picture.isEmpty())
         return SaveResult::failure("the picture is empty");
-    return writeAtomically(path, [&](const std::string& temp) { writer->write(request, temp); });
+    return writeAtomically(path, [&](const std::string& temp) { writer->write(request, temp); }, beforeRename);
 }
 
 }  // namespace framory

@@ -5,6 +5,7 @@
 #include "platform/picture/PictureTypes.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,7 +36,10 @@ std::unique_ptr<ImageWriter> writerForExtension(std::string_view extension);
 
 // Writes the picture to `path` with the writer its extension names. The file
 // appears complete or not at all; a failure gives the reason.
-SaveResult savePicture(const std::string& path, const WriteRequest& request);
+// beforeRename runs once the picture is complete in its temporary file,
+// right before it takes its name.
+SaveResult savePicture(const std::string& path, const WriteRequest& request,
+                       const std::function<void()>& beforeRename = {});
 
 // Lower-cased extension of a file name including its dot, or "" when none.
 std::string lowerExtension(std::string_view path);

@@ -56,8 +56,8 @@ void PictureComponent::reduceToMonochrome(Dither dither) {
     m_bitmap = std::move(mono);  // the alpha plane keeps its size, so it stays
 }
 
-SaveResult PictureComponent::save(const std::string& path) const {
-    return savePicture(path, WriteRequest{m_bitmap, m_alpha, m_params});
+SaveResult PictureComponent::save(const std::string& path, const std::function<void()>& beforeRename) const {
+    return savePicture(path, WriteRequest{m_bitmap, m_alpha, m_params}, beforeRename);
 }
 
 }  // namespace framory

@@ -8,6 +8,7 @@
 #include "platform/picture/PictureTypes.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,10 @@ public:
 
     // Writes the picture by the file name's extension with the current
     // parameters. The file is complete or absent; failures give the reason.
-    SaveResult save(const std::string& path) const;
+    // beforeRename runs once the file is complete under a temporary name,
+    // right before it takes its own (writers working side by side use it to
+    // let their files appear in order).
+    SaveResult save(const std::string& path, const std::function<void()>& beforeRename = {}) const;
 
 private:
     Bitmap m_bitmap;

@@ -1,7 +1,9 @@
-// Writing pictures on a worker thread, so that a conversion run can decode
-// the next frames while the last picture is encoded and written. Pictures
-// are written one at a time in the order they were queued, each exactly as
-// PictureComponent::save would write it on the calling thread.
+// Writing pictures on worker threads, so that a conversion run can decode
+// the next frames while the last pictures are encoded and written. Each
+// picture is written exactly as PictureComponent::save would write it on
+// the calling thread; several workers encode side by side, but the files
+// take their names in the order the pictures were queued, and outcomes
+// come back in that order.
 #pragma once
 
 #include "platform/picture/PictureComponent.h"
@@ -10,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -25,10 +28,11 @@ public:
         SaveResult result;
     };
 
-    // At most maxPending pictures wait or are being written at once; a
-    // further submit waits for room, which bounds the memory a run holds.
-    explicit PictureWriteQueue(std::size_t maxPending = 2);
-    // Writes whatever is still queued, then ends the worker.
+    // At most maxPending pictures wait or are being written at once (a
+    // further submit waits for room, which bounds the memory a run holds);
+    // `workers` threads write them.
+    explicit PictureWriteQueue(std::size_t maxPending = 2, std::size_t workers = 1);
+    // Writes whatever is still queued, then ends the workers.
     ~PictureWriteQueue();
     PictureWriteQueue(const PictureWriteQueue&) = delete;
     PictureWriteQueue& operator=(const PictureWriteQueue&) = delete;
@@ -38,7 +42,7 @@ public:
     void submit(PictureComponent picture, std::string path);
     // Waits at most `timeout` for room for one more picture; true when a
     // submit would not block. Lets a caller keep its window answering while
-    // the worker catches up.
+    // the workers catch up.
     bool waitForRoom(std::chrono::milliseconds timeout);
     // Outcomes of the pictures written since the last call, in queue order;
     // does not wait.
@@ -51,18 +55,23 @@ public:
 
 private:
     struct Job {
+        std::uint64_t turn;
         PictureComponent picture;
         std::string path;
     };
     void work();
 
     const std::size_t m_maxPending;
+    const std::size_t m_workerCount;
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::deque<Job> m_jobs;  // front: the one being written
+    std::deque<Job> m_waiting;      // queued, no worker has taken them yet
+    std::size_t m_unfinished = 0;   // waiting plus being written
+    std::uint64_t m_nextTurn = 0;   // given to the next picture queued
+    std::uint64_t m_namingTurn = 0; // the picture whose file may take its name now
     std::vector<Written> m_finished;
     bool m_ending = false;
-    std::thread m_worker;
+    std::vector<std::thread> m_workers;
 };
 
 }  // namespace framory
