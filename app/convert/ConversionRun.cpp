@@ -284,10 +284,13 @@ void TRUN_FORM::RunConversion()
             const framory::Bitmap& frame = f.probe->FrameBitmap();
             if (frame.isEmpty())
                 throw std::runtime_error("no frame could be decoded");
-            if (f.VideoWidth != f.pic_width->value() || f.VideoHeight != f.pic_height->value())
+            if (f.VideoWidth != f.pic_width->value() || f.VideoHeight != f.pic_height->value()) {
                 picture.setBitmap(framory::resample(frame, outWidth, outHeight, filter));
-            else
+            } else {
+                if (writes)
+                    picture.setBitmap(writes->takeSpareBitmap());  // storage the copy can reuse
                 picture.setBitmap(frame);
+            }
             framory::ApplyOutputEffect(picture, f.Label11->text());
         } catch (const std::exception& e) {
             failure = QString::fromLocal8Bit(e.what());
@@ -372,7 +375,12 @@ void TRUN_FORM::RunConversion()
                 // worker makes room.
                 while (!writes->waitForRoom(std::chrono::milliseconds(20)))
                     LetMessagesRun();
-                writes->submit(picture, QFile::encodeName(name).toStdString());
+                // The picture goes to the workers whole; what stays is the
+                // save parameters, which carry on to the next picture.
+                const framory::SaveParams kept = picture.params();
+                writes->submit(std::move(picture), QFile::encodeName(name).toStdString());
+                picture = framory::PictureComponent{};
+                picture.params() = kept;
             }
         }
         if (writes)

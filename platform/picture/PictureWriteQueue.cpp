@@ -52,6 +52,15 @@ std::size_t PictureWriteQueue::pending() const {
     return m_unfinished;
 }
 
+Bitmap PictureWriteQueue::takeSpareBitmap() {
+    std::lock_guard lock(m_mutex);
+    if (m_spares.empty())
+        return {};
+    Bitmap spare = std::move(m_spares.back());
+    m_spares.pop_back();
+    return spare;
+}
+
 void PictureWriteQueue::work() {
     std::unique_lock lock(m_mutex);
     for (;;) {
@@ -83,6 +92,8 @@ void PictureWriteQueue::work() {
         if (!myTurn)  // failed before naming: its outcome still keeps its place
             m_changed.wait(lock, [&] { return m_namingTurn == job.turn; });
         m_finished.push_back(Written{std::move(job.path), std::move(result)});
+        if (m_spares.size() < m_maxPending)
+            m_spares.push_back(std::move(job.picture.bitmap()));
         ++m_namingTurn;
         --m_unfinished;
         m_changed.notify_all();

@@ -52,6 +52,10 @@ public:
     std::vector<Written> waitAll();
     // Pictures queued and not yet written.
     std::size_t pending() const;
+    // The pixel storage of a picture already written, to be filled with the
+    // next one instead of fresh memory (which the system must first hand
+    // over page by page); an empty bitmap when none is spare.
+    Bitmap takeSpareBitmap();
 
 private:
     struct Job {
@@ -70,6 +74,7 @@ private:
     std::uint64_t m_nextTurn = 0;   // given to the next picture queued
     std::uint64_t m_namingTurn = 0; // the picture whose file may take its name now
     std::vector<Written> m_finished;
+    std::vector<Bitmap> m_spares;
     bool m_ending = false;
     std::vector<std::thread> m_workers;
 };
