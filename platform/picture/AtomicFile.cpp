@@ -32,33 +32,45 @@ SaveResult writeAtomically(const std::string& path,
         return SaveResult::failure("no file name");
     const auto slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    const std::string finalLeaf = slash == std::string::npos ? path : path.substr(slash + 1);
+    // The temporary file is renamed and, on failure, removed through the
+    // folder itself rather than its name: should the folder be moved or
+    // renamed while the picture is written, no temporary file is left in it.
+    const int dir = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return SaveResult::failure(systemReason("cannot write in " + folder, errno));
     // The temporary name must fit the file system's name limit even when the
     // final name nearly fills it.
-    const std::string leaf = (slash == std::string::npos ? path : path.substr(slash + 1)).substr(0, 200);
-    std::string temp = (slash == std::string::npos ? std::string() : folder) + "." + leaf + ".XXXXXX";
+    const std::string tempLeafPattern = "." + finalLeaf.substr(0, 200) + ".XXXXXX";
+    std::string temp = (slash == std::string::npos ? std::string() : folder) + tempLeafPattern;
     const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return SaveResult::failure(systemReason("cannot write in " + folder, errno));
+    if (fd < 0) {
+        const int err = errno;
+        ::close(dir);
+        return SaveResult::failure(systemReason("cannot write in " + folder, err));
+    }
+    const std::string tempLeaf = temp.substr(temp.size() - tempLeafPattern.size());
     // mkstemp makes the file private; the finished picture gets the mode any
     // newly created file of this user would have.
     ::fchmod(fd, 0666 & ~processUmask());
     ::close(fd);
+    const auto fail = [&](std::string why) {
+        ::unlinkat(dir, tempLeaf.c_str(), 0);
+        ::close(dir);
+        return SaveResult::failure(std::move(why));
+    };
     try {
         produce(temp);
     } catch (const std::exception& e) {
-        ::unlink(temp.c_str());
-        return SaveResult::failure(e.what());
+        return fail(e.what());
     } catch (...) {
-        ::unlink(temp.c_str());
-        return SaveResult::failure("unknown failure while writing " + path);
+        return fail("unknown failure while writing " + path);
     }
     if (beforeRename)
         beforeRename();
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(temp.c_str());
-        return SaveResult::failure(systemReason("cannot replace " + path, err));
-    }
+    if (::renameat(dir, tempLeaf.c_str(), dir, finalLeaf.c_str()) != 0)
+        return fail(systemReason("cannot replace " + path, errno));
+    ::close(dir);
     return SaveResult::success();
 }
 
