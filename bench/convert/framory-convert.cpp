@@ -8,7 +8,6 @@
 
 #include "app/convert/ConversionWindow.h"
 #include "app/preview/EffectsWindow.h"
-#include "platform/system/ThreadPoolWaiting.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/ProgramStart.h"
 
@@ -145,7 +144,6 @@ void QuietOffscreenNotes(QtMsgType type, const QMessageLogContext&, const QStrin
 
 int main(int argc, char** argv)
 {
-    framory::StartWithPassiveThreadWaiting(argv);
     qInstallMessageHandler(QuietOffscreenNotes);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
