@@ -5,23 +5,35 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
 int FloorDiv256(int v) { return v >= 0 ? v / 256 : -((-v + 255) / 256); }
 
+using BlendTable = std::array<std::array<std::int32_t, 511>, 256>;
+
+const BlendTable* SharedBlendTable()
+{
+    static const std::unique_ptr<const BlendTable> table = [] {
+        auto t = std::make_unique<BlendTable>();
+        for (int a = 0; a < 256; ++a)
+            for (int d = -255; d <= 255; ++d)
+                (*t)[a][d + 255] = FloorDiv256(a * d);
+        return std::unique_ptr<const BlendTable>(std::move(t));
+    }();
+    return table.get();
+}
+
 } // namespace
 
 TKivButton::TKivButton(QWidget* parent)
-    : QWidget(parent), blendTable_(std::make_unique<std::array<std::array<std::int32_t, 511>, 256>>())
+    : QWidget(parent), blendTable_(SharedBlendTable())
 {
     resize(105, 105);
     setAttribute(Qt::WA_Hover, false);
     fadeTimer_.setInterval(10);
     QObject::connect(&fadeTimer_, &QTimer::timeout, this, [this] { FadeTimerTick(); });
-    for (int a = 0; a < 256; ++a)
-        for (int d = -255; d <= 255; ++d)
-            (*blendTable_)[a][d + 255] = FloorDiv256(a * d);
 }
 
 TKivButton::~TKivButton() = default;

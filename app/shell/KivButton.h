@@ -74,6 +74,7 @@ private:
     bool fadingOut_ = false;
     bool ani_ = false;
     Shown shown_ = Shown::Cell0;
-    // entry [a][d + 255] = floor(a * d / 256); only its low byte is added
-    std::unique_ptr<std::array<std::array<std::int32_t, 511>, 256>> blendTable_;
+    // entry [a][d + 255] = floor(a * d / 256); only its low byte is added.
+    // The same for every button, so made once and shared.
+    const std::array<std::array<std::int32_t, 511>, 256>* blendTable_;
 };
