@@ -21,6 +21,9 @@ namespace framory {
 namespace {
 
 constexpr AVRational kMicroseconds{1, 1000000};
+// The largest picture the reader passes on: 8192 x 8192, twice the area of
+// 8K video. Anything bigger comes from a damaged or hostile file.
+constexpr std::int64_t kMaxPicturePixels = std::int64_t{8192} * 8192;
 
 // Converts between UTF-8 and the locale's narrow character set. With lossy
 // on, characters the target cannot hold become '?'; otherwise such a
@@ -912,6 +915,13 @@ TFrameBitmapRef TAVProbe::ReadFrame(int streamIndex, std::int64_t time)
         }
         // Frames the decoder already holds (its threads run ahead) come first.
         int r = ff::avcodec_receive_frame(m_decoder, m_decoded);
+        if (r == 0 && std::int64_t(m_decoded->width) * m_decoded->height > kMaxPicturePixels) {
+            // A few bytes can make a decoder announce a picture of 16384 x
+            // 16384; its 24-bit copies would take gigabytes. Such a picture
+            // is dropped like a broken one.
+            ff::av_frame_unref(m_decoded);
+            continue;
+        }
         if (r == 0) {
             std::int64_t ts = m_decoded->best_effort_timestamp;
             if (ts == AV_NOPTS_VALUE)
