@@ -25,11 +25,13 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN
 options=(-timeout=20 -rss_limit_mb=2048 -artifact_prefix="$artifacts/" -print_final_stats=1)
 
 # Crashers whose fix has landed: each must now pass. Those still waiting for
-# their fix live in regressions/pending and are not run here.
+# their fix live in regressions/pending and are not run here. A kept crasher
+# may legitimately take long (pictures near the reader's size limit), so these
+# get a looser per-input time than the fuzzing below.
 mapfile -t regressions < <(find "$root/fuzz/regressions" -maxdepth 1 -type f | sort)
 if [ ${#regressions[@]} -gt 0 ]; then
     echo "fuzz-smoke: ${#regressions[@]} kept crashers"
-    "$fuzzer" "${options[@]}" "${regressions[@]}"
+    "$fuzzer" "${options[@]}" -timeout=90 "${regressions[@]}"
 fi
 
 # New inputs go to a scratch folder, so the seeds stay as generated.

@@ -24,6 +24,15 @@ constexpr AVRational kMicroseconds{1, 1000000};
 // The largest picture the reader passes on: 8192 x 8192, twice the area of
 // 8K video. Anything bigger comes from a damaged or hostile file.
 constexpr std::int64_t kMaxPicturePixels = std::int64_t{8192} * 8192;
+// The scaler's converters write whole blocks of pixels (16 at a time for YUV
+// to 24 bits in this FFmpeg), so after a row whose width is not a multiple of
+// the block they write up to a block's worth of bytes more. Within a picture
+// that lands on the next row, before that row is written; after the last row
+// it needs room of its own. The scaler writes straight into a bitmap only for
+// widths that are whole blocks, for any block size up to this one; its own
+// buffer keeps this many pixels of room after the last row.
+constexpr int kScalerBlockPixels = 64;
+constexpr int kScalerSlackBytes = kScalerBlockPixels * 4;
 
 // Converts between UTF-8 and the locale's narrow character set. With lossy
 // on, characters the target cannot hold become '?'; otherwise such a
@@ -692,7 +701,7 @@ bool TAVProbe::PrepareConversion()
         return false;
     if (!m_pixelBuffer || m_pixelBufferSize < size) {
         ff::av_free(m_pixelBuffer);
-        m_pixelBuffer = static_cast<std::uint8_t*>(ff::av_malloc(static_cast<std::size_t>(size)));
+        m_pixelBuffer = static_cast<std::uint8_t*>(ff::av_malloc(static_cast<std::size_t>(size) + kScalerSlackBytes));
         m_pixelBufferSize = m_pixelBuffer ? size : 0;
         if (!m_pixelBuffer)
             return false;
@@ -717,9 +726,10 @@ void TAVProbe::ConvertPendingInto(Bitmap& target)
         std::uint8_t* planes[4] = {};
         int lines[4] = {};
         ff::av_image_fill_arrays(planes, lines, m_pixelBuffer, AV_PIX_FMT_BGR24, w, h, 1);
-        if (target.stride() == lines[0]) {
-            // Rows without padding have the pixel buffer's layout exactly: the
-            // scaler writes straight into the bitmap and no row copy follows.
+        if (target.stride() == lines[0] && w % kScalerBlockPixels == 0) {
+            // Rows without padding have the pixel buffer's layout exactly, and
+            // whole blocks end exactly at the bitmap's last byte: the scaler
+            // writes straight into the bitmap and no row copy follows.
             std::uint8_t* direct[4] = {target.bits(), nullptr, nullptr, nullptr};
             ff::sws_scale(m_scaler, f->data, f->linesize, 0, h, direct, lines);
             return;
