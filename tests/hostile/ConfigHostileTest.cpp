@@ -1,6 +1,8 @@
 // Hostile settings and uninstall lists: a Setup.ini that anyone may have
 // edited or damaged, and Uninstall.txt lines that try to reach beyond the
 // installation, or are blank, over-long or carry control bytes.
+#include "HostileSupport.h"
+
 #include "app/convert/SetupIni.h"
 #include "uninstall/Removal.h"
 
@@ -35,15 +37,8 @@ QByteArray ReadBytes(const QString& path)
 
 QByteArray Junk(std::size_t size)
 {
-    QByteArray b(static_cast<qsizetype>(size), '\0');
-    std::uint32_t x = 88172645u;
-    for (char& c : b) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = static_cast<char>(x);
-    }
-    return b;
+    const std::vector<char> b = framory::hostile::JunkBytes(88172645u, size);
+    return QByteArray(b.data(), static_cast<qsizetype>(b.size()));
 }
 
 }  // namespace

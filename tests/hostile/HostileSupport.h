@@ -19,6 +19,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define FRAMORY_HOSTILE_ASAN 1
@@ -76,6 +77,20 @@ public:
 private:
     int m_fd;
 };
+
+// Bytes that look like nothing: an xorshift sequence from the given state,
+// the same on every run.
+inline std::vector<char> JunkBytes(std::uint32_t state, std::size_t size)
+{
+    std::vector<char> b(size);
+    for (char& c : b) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        c = static_cast<char>(state);
+    }
+    return b;
+}
 
 // The most address space a case may use outside the sanitizer build; a
 // picture buffer for a 60000 x 60000 header would need about 10 GB.

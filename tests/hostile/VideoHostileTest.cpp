@@ -165,18 +165,10 @@ std::string EndlessFifo(const std::string& name, std::vector<char> header, std::
 
 std::vector<char> Text(const std::string& s) { return std::vector<char>(s.begin(), s.end()); }
 
-// Bytes that look like nothing: a fixed sequence, the same every run.
+// A different stretch of junk for every seed.
 std::vector<char> Junk(int seed, std::size_t size)
 {
-    std::vector<char> b(size);
-    std::uint32_t x = 2463534242u + static_cast<std::uint32_t>(seed) * 7919u;
-    for (char& c : b) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = static_cast<char>(x);
-    }
-    return b;
+    return JunkBytes(2463534242u + static_cast<std::uint32_t>(seed) * 7919u, size);
 }
 
 struct Row {
