@@ -307,6 +307,19 @@ std::vector<Row> VideoRows()
          },
          {},
          ExpectNoGiantPicture},
+        // Real pictures of 72 million pixels: a 24-bit copy of each would
+        // take 216 MB, and a few damaged bytes can announce far bigger ones.
+        {"pictures of 9000 x 8000, over the reader's limit",
+         [] { return Media + "/png_9000x8000.mkv"; },
+         {},
+         [](const ChildResult& r) {
+             EXPECT_EQ(r.get("opened"), "1");
+             EXPECT_EQ(r.number("width"), 9000);
+             EXPECT_EQ(r.number("frames"), 0);
+             EXPECT_EQ(r.number("largestBitmap"), 0);
+             EXPECT_EQ(r.get("readError"), "stream eof reached.");
+             EXPECT_EQ(r.get("closed"), "1");
+         }},
         {"/dev/zero",
          [] { return std::string("/dev/zero"); },
          {},
