@@ -5,7 +5,7 @@
 // past the reader's own pixel buffer aborts its case here, although the
 // pictures themselves look right and a plain run may go on for a while on a
 // quietly damaged heap.
-#include "HostileSupport.h"
+#include "HostileProbe.h"
 
 #include "app/video/AVProbe.h"
 
@@ -75,10 +75,8 @@ TEST_F(ScalerBounds, ConversionsStayInsideTheirBuffers)
         const ChildResult r = RunInChild(
             [&path](const Reporter& report) {
                 TAVProbe probe;
-                if (!probe.LoadAVLib(QStringLiteral(FRAMORY_LIBAV_DIR))) {
-                    report("libraries", probe.LastError().toStdString());
+                if (!LoadLibrariesOrReport(probe, report))
                     return;
-                }
                 report("opened", probe.LoadFile(QString::fromStdString(path)));
                 int frames = 0;
                 while (frames < 2 * FrameCount && (probe.ReadFrame(-1), probe.FrameReady())) {

@@ -3,7 +3,7 @@
 // long for the system, and files that vanish while they are read. Each row
 // runs in a child process (HostileSupport.h): it must neither crash, nor
 // hang, nor allocate for a picture size no decoder will ever deliver.
-#include "HostileSupport.h"
+#include "HostileProbe.h"
 
 #include "app/video/AVProbe.h"
 #include "fuzz/ProbeExercise.h"
@@ -87,10 +87,8 @@ struct Walk {
 void WalkVideo(const std::string& path, const Walk& walk, const Reporter& report)
 {
     TAVProbe probe;
-    if (!probe.LoadAVLib(QStringLiteral(FRAMORY_LIBAV_DIR))) {
-        report("libraries", probe.LastError().toStdString());
+    if (!LoadLibrariesOrReport(probe, report))
         return;
-    }
     const QString name = QString::fromStdString(path);
     const bool opened = probe.LoadFile(name);
     report("opened", opened);
@@ -527,10 +525,8 @@ TEST(ProbeRegressions, KeptCrashersRunCleanly)
         const ChildResult r = RunInChild(
             [&path](const Reporter& report) {
                 TAVProbe probe;
-                if (!probe.LoadAVLib(QStringLiteral(FRAMORY_LIBAV_DIR))) {
-                    report("libraries", probe.LastError().toStdString());
+                if (!LoadLibrariesOrReport(probe, report))
                     return;
-                }
                 report("opened", framory::fuzz::ExerciseProbe(probe, QString::fromStdString(path)));
                 report("closed", probe.StreamCount() == -1);
             },
