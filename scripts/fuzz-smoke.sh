@@ -20,7 +20,9 @@ built=$(date +%s)
 fuzzer=$build/fuzz-bin/ProbeFuzzer
 artifacts=$build/fuzz-artifacts
 mkdir -p "$artifacts"
-export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+# intercept_tls_get_addr=0 for the same reason as in sanitize.sh: the exit
+# leak check of this runtime can die on a loaded library's thread-local block.
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:intercept_tls_get_addr=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 options=(-timeout=20 -rss_limit_mb=2048 -artifact_prefix="$artifacts/" -print_final_stats=1)
 

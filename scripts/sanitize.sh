@@ -16,7 +16,14 @@ built=$(date +%s)
 
 # halt_on_error and exitcode make every finding a failed test; the
 # suppressions hold only leaks inside system libraries we do not build.
-export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0:exitcode=23:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+# intercept_tls_get_addr=0: this runtime (GCC 12's, as clang 14's) takes a
+# thread-local block of a loaded library that happens to start 16 bytes into
+# a page for the block layout of glibc before 2.25, reads a made-up range
+# from the allocator's chunk header in front of it, and the exit leak check
+# then dies on it ("Tracer caught signal 11"). Without the interception the
+# blocks are still scanned: the leak check counts every block the loader
+# allocates as reachable.
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0:exitcode=23:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:intercept_tls_get_addr=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 # Thread-local storage is scanned (the default): Qt's pool threads may still
 # be ending when a test program exits, and their thread records are then the
 # only holders of what they own. The hostile-input programs, whose children
