@@ -14,9 +14,11 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QString>
+#include <QSvgGenerator>
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 
@@ -464,13 +466,20 @@ void DrawAppIcon(QPainter& p, const QRectF& r)
     sky.setColorAt(1, QColor(0xff, 0x8a, 0x5c));
     p.setBrush(sky);
     p.drawRect(pic);
+    // the hills are cut to the picture as shapes rather than by clipping, so
+    // that the scalable copy of the icon draws them the same
+    QPainterPath picture;
+    picture.addRect(pic);
+    const auto hill = [&](const QRectF& r) {
+        QPainterPath e;
+        e.addEllipse(r);
+        return e.intersected(picture);
+    };
     p.setBrush(QColor(0x2e, 0x7d, 0x5b));
-    p.save();
-    p.setClipRect(pic);
-    p.drawEllipse(QRectF(pic.left() - pic.width() * 0.2, pic.center().y(), pic.width() * 0.8, pic.height()));
+    p.drawPath(hill(QRectF(pic.left() - pic.width() * 0.2, pic.center().y(), pic.width() * 0.8, pic.height())));
     p.setBrush(QColor(0x23, 0x63, 0x49));
-    p.drawEllipse(QRectF(pic.center().x() - pic.width() * 0.1, pic.center().y() + pic.height() * 0.1, pic.width() * 0.9, pic.height()));
-    p.restore();
+    p.drawPath(hill(QRectF(pic.center().x() - pic.width() * 0.1, pic.center().y() + pic.height() * 0.1,
+                           pic.width() * 0.9, pic.height())));
     p.restore();
 }
 
@@ -870,9 +879,8 @@ std::map<QString, Maker> Catalogue()
     std::map<QString, Maker> m;
     m["main_skin"] = MainSkin;
     m["main_button3"] = ButtonGrid;
-    m["app_icon_64"] = [] { return AppIcon(64); };
-    m["app_icon_48"] = [] { return AppIcon(48); };
-    m["app_icon_32"] = [] { return AppIcon(32); };
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        m[QString("app_icon_%1").arg(size)] = [size] { return AppIcon(size); };
     m["open_button"] = [] { return Strip(67, 31, LightFace("Open", GlyphFolder, kCard, 12)); };
     m["play_button"] = [] { return Strip(34, 31, DarkFace(GlyphPlay)); };
     m["pause_button"] = [] { return Strip(34, 31, DarkFace(GlyphPause)); };
@@ -920,8 +928,24 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--icon-svg") == 0) {
+        // the program's icon as a drawing that scales: the same strokes as
+        // the pictures, on a 256 x 256 page
+        QSvgGenerator svg;
+        svg.setFileName(QString::fromLocal8Bit(argv[2]));
+        svg.setSize(QSize(256, 256));
+        svg.setViewBox(QRect(0, 0, 256, 256));
+        svg.setTitle("Framory");
+        QPainter p;
+        if (!p.begin(&svg)) {
+            std::fprintf(stderr, "cannot write %s\n", argv[2]);
+            return 1;
+        }
+        DrawAppIcon(p, QRectF(0, 0, 256, 256));
+        return p.end() ? 0 : 1;
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s <output folder> <name>...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <output folder> <name>...\n       %s --icon-svg <file>\n", argv[0], argv[0]);
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
