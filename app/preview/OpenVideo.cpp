@@ -6,10 +6,17 @@
 
 #include <QCheckBox>
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
 #include <QComboBox>
 #include <QCompleter>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -32,19 +39,25 @@ void SetPathColour(QLineEdit* path, const QColor& colour)
 
 } // namespace
 
-void TForm1::OPEN_BUTTONClick()
+void TForm1::BeginOpening()
 {
-    const auto finish = [this] {
-        QCoreApplication::processEvents();
-        OPEN_BUTTON->setEnabled(true);
-        setCursor(Qt::ArrowCursor);
-        display->setCursor(Qt::PointingHandCursor);
-    };
-
     setCursor(Qt::WaitCursor);
     display->setCursor(Qt::WaitCursor);
     OPEN_BUTTON->setEnabled(false);
     QCoreApplication::processEvents();
+}
+
+void TForm1::EndOpening()
+{
+    QCoreApplication::processEvents();
+    OPEN_BUTTON->setEnabled(true);
+    setCursor(Qt::ArrowCursor);
+    display->setCursor(Qt::PointingHandCursor);
+}
+
+void TForm1::OPEN_BUTTONClick()
+{
+    BeginOpening();
 
     OpenDialog1->setOption(QFileDialog::DontUseNativeDialog, true);
     const int answer = OpenDialog1->exec();
@@ -54,11 +67,24 @@ void TForm1::OPEN_BUTTONClick()
         if (completer->popup())
             completer->popup()->hide();
     if (answer != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty()) {
-        finish();
+        EndOpening();
         return;
     }
-    const QString fileName = OpenDialog1->selectedFiles().constFirst();
+    LoadVideo(OpenDialog1->selectedFiles().constFirst());
+}
 
+void TForm1::OpenVideoFile(const QString& fileName)
+{
+    // a file named on the command line or dropped on the window opens as one
+    // chosen in the Open dialog does
+    if (!OPEN_BUTTON->isEnabled())
+        return;
+    BeginOpening();
+    LoadVideo(QFileInfo(fileName).absoluteFilePath());
+}
+
+void TForm1::LoadVideo(const QString& fileName)
+{
     try {
         path->setText(fileName);
         SetPathColour(path, Qt::black);
@@ -160,5 +186,51 @@ void TForm1::OPEN_BUTTONClick()
         for (QLabel* l : {duration_info, frame_info, size_info, aspect_info, fps_info, work_info})
             l->clear();
     }
-    finish();
+    EndOpening();
+}
+
+// ------------------------------------------------------------ dropping files
+QString TForm1::DroppedFile(const QMimeData* data)
+{
+    if (!data || !data->hasUrls())
+        return QString();
+    const QList<QUrl> urls = data->urls();
+    if (urls.isEmpty() || !urls.constFirst().isLocalFile())
+        return QString();
+    return urls.constFirst().toLocalFile();
+}
+
+bool TForm1::TakesDrop(const QMimeData* data) const
+{
+    // while a dialog or the conversion is up, or a video is being opened,
+    // the window takes nothing
+    return !DroppedFile(data).isEmpty() && OPEN_BUTTON->isEnabled() && !QApplication::activeModalWidget();
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (TakesDrop(e->mimeData()))
+        e->acceptProposedAction();
+    else
+        e->ignore();
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* e)
+{
+    if (TakesDrop(e->mimeData()))
+        e->acceptProposedAction();
+    else
+        e->ignore();
+}
+
+void TForm1::dropEvent(QDropEvent* e)
+{
+    if (!TakesDrop(e->mimeData())) {
+        e->ignore();
+        return;
+    }
+    const QString file = DroppedFile(e->mimeData());
+    e->acceptProposedAction();
+    // the drag source waits for the drop to finish: open once it has
+    QTimer::singleShot(0, this, [this, file] { OpenVideoFile(file); });
 }

@@ -2,6 +2,7 @@
 
 #include "app/assets/Art.h"
 #include "app/shell/AboutWindow.h"
+#include "app/shell/HelpWindow.h"
 #include "app/shell/Messages.h"
 #include "app/preview/EffectsWindow.h"
 #include "app/video/AVProbe.h"
@@ -31,6 +32,9 @@
 TForm1* Form1 = nullptr;
 
 std::function<void(const QUrl&)> TForm1::OpenWithShell = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+std::function<void(const QString&)> TForm1::ShowHelpFile = [](const QString& file) {
+    framory::ShowHelpWindow(file, Form1);
+};
 
 namespace {
 
@@ -170,13 +174,19 @@ TForm1::TForm1() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
     setFont(framory::SkinFont(11));
     setFixedSize(790, 530);
     QIcon icon;
-    for (const char* n : {"app_icon_64", "app_icon_48", "app_icon_32"})
+    for (const char* n : {"app_icon_256", "app_icon_128", "app_icon_64", "app_icon_48", "app_icon_32",
+                          "app_icon_24", "app_icon_22", "app_icon_16"})
         icon.addPixmap(QPixmap::fromImage(framory::LoadArt(n)));
     setWindowIcon(icon);
     setStyleSheet(QString::fromLatin1(kStyle));
     CreateControls();
     FormCreate();
     ConnectVideoHandlers();
+    // a video file dropped anywhere on the window opens; the text fields do
+    // not take the file's address as text
+    setAcceptDrops(true);
+    for (QLineEdit* edit : findChildren<QLineEdit*>())
+        edit->setAcceptDrops(false);
 }
 
 TForm1::~TForm1()
@@ -683,7 +693,7 @@ void TForm1::HELP_BUTTONClick()
             break;
         }
     }
-    OpenWithShell(QUrl::fromLocalFile(file));
+    ShowHelpFile(file);
 }
 
 void TForm1::HOME_BUTTONClick() { OpenWithShell(QUrl(HomeAddress)); }

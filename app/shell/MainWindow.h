@@ -27,6 +27,7 @@ class QFileDialog;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QMimeData;
 class QRadioButton;
 class QSpinBox;
 class QToolButton;
@@ -202,6 +203,12 @@ public:
 
     // ---- video handlers (app/preview)
     void OPEN_BUTTONClick();
+    // Opens a video named outside the Open dialog (the command line, a drop)
+    // the way the Open button opens the one chosen in the dialog; does
+    // nothing while an opening is under way.
+    void OpenVideoFile(const QString& fileName);
+    // The local file a drag carries, if it carries one the window takes.
+    static QString DroppedFile(const QMimeData* data);
     void ShowNextFrame();
     void CheckBox5Click();
     void PaintBox1Paint(QPainter& canvas);
@@ -264,6 +271,8 @@ public:
 
     // Opens addresses and files through the desktop; replaceable in tests.
     static std::function<void(const QUrl&)> OpenWithShell;
+    // Shows a help file in the help window; replaceable in tests.
+    static std::function<void(const QString&)> ShowHelpFile;
 
     // The web address the Home button and the e-mail the Email button use.
     QString HomeAddress;
@@ -274,8 +283,15 @@ protected:
     void closeEvent(QCloseEvent*) override;
     void moveEvent(QMoveEvent*) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
+    void BeginOpening();
+    void EndOpening();
+    void LoadVideo(const QString& fileName);
+    bool TakesDrop(const QMimeData* data) const;
     void CreateControls();
     void ReleaseOwnedObjects();
     int probeUsers_ = 0;

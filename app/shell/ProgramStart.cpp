@@ -4,12 +4,15 @@
 #include "app/convert/ConversionWindow.h"
 #include "app/preview/EffectsWindow.h"
 #include "app/shell/AboutWindow.h"
+#include "app/shell/ChmArchive.h"
+#include "app/shell/HelpWindow.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/SplashWindow.h"
 #include "app/shell/WindowLook.h"
 
 #include <QApplication>
 #include <QScreen>
+#include <QTimer>
 
 namespace framory {
 
@@ -47,6 +50,22 @@ int RunProgram(QApplication& app)
 {
     QApplication::setApplicationName(QStringLiteral("Framory"));
     QApplication::setApplicationDisplayName(QString());
+    // the desktop entry the windows belong to (taskbars match it on Wayland;
+    // on X11 they match the window class "Framory")
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.framory.Framory"));
+
+    // "Framory FILE": a compiled help file opens in the help window alone
+    // (the help entry of the menu); any other file opens as a video once the
+    // main window is up, as if chosen with the Open button.
+    const QStringList args = app.arguments();
+    const QString named = args.size() > 1 ? args.at(1) : QString();
+    if (!named.isEmpty() && ChmArchive::LooksLikeHelpFile(named)) {
+        InstallFontSubstitutions();
+        if (!ShowHelpWindow(named))
+            return 1;
+        return app.exec();
+    }
+
     app.setQuitOnLastWindowClosed(false);
     CreateForms();
 
@@ -58,6 +77,8 @@ int RunProgram(QApplication& app)
     delete logo_flash;
 
     Form1->show();
+    if (!named.isEmpty())
+        QTimer::singleShot(0, Form1, [named] { Form1->OpenVideoFile(named); });
     const int rc = app.exec();
 
     delete Form3;

@@ -215,21 +215,25 @@ TEST_F(MainWindow, TypingIntoThePathShowsTheHintOncePerKey)
     EXPECT_EQ(f.path->text(), "Please click 'Open' button to load your video.");
 }
 
-TEST_F(MainWindow, LinksGoToTheShell)
+TEST_F(MainWindow, LinksGoToTheShellAndHelpToTheHelpWindow)
 {
     TForm1& f = *Form1;
     std::vector<QUrl> opened;
+    QStringList helpFiles;
     const auto saved = TForm1::OpenWithShell;
+    const auto savedHelp = TForm1::ShowHelpFile;
     TForm1::OpenWithShell = [&](const QUrl& u) { opened.push_back(u); };
+    TForm1::ShowHelpFile = [&](const QString& file) { helpFiles << file; };
     QTest::mouseClick(f.HOME_BUTTON, Qt::LeftButton, {}, QPoint(5, 5));
     QTest::mouseClick(f.EMAIL_BUTTON, Qt::LeftButton, {}, QPoint(5, 5));
     QTest::mouseClick(f.HELP_BUTTON, Qt::LeftButton, {}, QPoint(5, 5));
     TForm1::OpenWithShell = saved;
-    ASSERT_EQ(opened.size(), 3u);
+    TForm1::ShowHelpFile = savedHelp;
+    ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[0], QUrl(f.HomeAddress));
     EXPECT_EQ(opened[1].scheme().toLower(), "mailto");
     EXPECT_EQ(opened[1].path(), f.MailAddress);
-    EXPECT_EQ(opened[2], QUrl::fromLocalFile(f.ProgramFolder + "Framory Help.CHM"));
+    EXPECT_EQ(helpFiles, QStringList{f.ProgramFolder + "Framory Help.CHM"});
 }
 
 TEST(MainWindowClose, ProbeOutlivesTheLoopThatUsesIt)
