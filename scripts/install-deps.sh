@@ -20,6 +20,11 @@ packages=(
   libgtest-dev googletest ffmpeg imagemagick desktop-file-utils xvfb xauth
   # benchmarks (bench/perf/run.sh): peak memory through /usr/bin/time -v
   time
+  # the help window reads the compiled help file
+  libchm-dev
+  # the Debian package (scripts/package.sh) and its checks; scripts/check-deb.sh
+  # installs it into a fresh Debian root
+  dpkg-dev lintian appstream debootstrap
   # fuzzing the video reader (scripts/fuzz-smoke.sh): clang with libFuzzer
   clang libclang-rt-14-dev
 )
