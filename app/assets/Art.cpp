@@ -1,6 +1,7 @@
 #include "app/assets/Art.h"
 
 #include <QDebug>
+#include <QPixmap>
 
 namespace framory {
 
@@ -10,6 +11,14 @@ QImage LoadArt(const QString& name)
     if (img.isNull())
         qWarning() << "Framory: missing picture" << name;
     return img;
+}
+
+QIcon LoadAppIcon()
+{
+    QIcon icon;
+    for (int size : {256, 128, 64, 48, 32, 24, 22, 16})
+        icon.addPixmap(QPixmap::fromImage(LoadArt(QStringLiteral("app_icon_%1").arg(size))));
+    return icon;
 }
 
 } // namespace framory

@@ -1,5 +1,6 @@
 #include "app/shell/HelpWindow.h"
 
+#include "app/assets/Art.h"
 #include "app/shell/Messages.h"
 
 #include <QDesktopServices>
@@ -133,6 +134,7 @@ THelpWindow::THelpWindow(std::unique_ptr<ChmArchive> archive)
 {
     setObjectName(QStringLiteral("HelpWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
+    setWindowIcon(LoadAppIcon());
     const QString title = archive_->Title().isEmpty() ? QStringLiteral("Framory Help") : archive_->Title();
     setWindowTitle(title);
     resize(920, 640);

@@ -173,11 +173,7 @@ TForm1::TForm1() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
     setWindowTitle(QStringLiteral("Framory"));
     setFont(framory::SkinFont(11));
     setFixedSize(790, 530);
-    QIcon icon;
-    for (const char* n : {"app_icon_256", "app_icon_128", "app_icon_64", "app_icon_48", "app_icon_32",
-                          "app_icon_24", "app_icon_22", "app_icon_16"})
-        icon.addPixmap(QPixmap::fromImage(framory::LoadArt(n)));
-    setWindowIcon(icon);
+    setWindowIcon(framory::LoadAppIcon());
     setStyleSheet(QString::fromLatin1(kStyle));
     CreateControls();
     FormCreate();

@@ -1,5 +1,6 @@
 #include "app/shell/ProgramStart.h"
 
+#include "app/assets/Art.h"
 #include "app/convert/ConfirmBox.h"
 #include "app/convert/ConversionWindow.h"
 #include "app/preview/EffectsWindow.h"
@@ -53,6 +54,9 @@ int RunProgram(QApplication& app)
     // the desktop entry the windows belong to (taskbars match it on Wayland;
     // on X11 they match the window class "Framory")
     QGuiApplication::setDesktopFileName(QStringLiteral("org.framory.Framory"));
+    // every window of the program (the help window, message boxes) carries
+    // the program's icon in the taskbar
+    QApplication::setWindowIcon(LoadAppIcon());
 
     // "Framory FILE": a compiled help file opens in the help window alone
     // (the help entry of the menu); any other file opens as a video once the
