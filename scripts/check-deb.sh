@@ -48,8 +48,8 @@ in_root() { chroot "$sys" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOM
 
 echo "== apt-get install ./$(basename "$deb")"
 cp "$deb" "$sys/tmp/"
-in_root apt-get update -qq
-in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+in_root apt-get -o APT::Sandbox::User=root update -qq
+in_root env DEBIAN_FRONTEND=noninteractive apt-get -o APT::Sandbox::User=root install -y -qq --no-install-recommends \
   "/tmp/$(basename "$deb")" >"$cache/install.log" 2>&1 || { tail -30 "$cache/install.log"; exit 1; }
 grep -c '^Setting up' "$cache/install.log" | sed 's/^/packages set up: /'
 
