@@ -17,7 +17,10 @@ void CreateForms();
 const QStringList& CreationOrder();
 
 // Centres the splash, shows it modally, destroys it, then shows the main
-// window and runs the message loop until the main window closes.
+// window and runs the message loop until the main window closes. A file
+// named on the command line opens in the main window as a video chosen with
+// the Open button would; a compiled help file instead opens the help window
+// alone, and the program ends when it closes.
 int RunProgram(QApplication& app);
 
 } // namespace framory
