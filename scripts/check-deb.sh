@@ -2,8 +2,9 @@
 # Proves the package on a clean system: makes a minimal Debian 12 root with
 # debootstrap, installs build/framory_*_amd64.deb into it with apt-get (which
 # must find every dependency), starts the installed program offscreen with a
-# video on its command line and checks that it runs, that it loaded FFmpeg
-# from its own LibAV folder and no second copy from the system, then removes
+# video on its command line and checks that it runs, that it opened FFmpeg
+# through its LibAV folder (links to Debian's libraries, which apt must have
+# pulled in) with one copy of each library in the process, then removes
 # the package and checks that nothing of it is left.
 #
 #   sudo scripts/check-deb.sh [PACKAGE.deb]
@@ -67,20 +68,21 @@ pid=$!
 for _ in $(seq 1 40); do
   sleep 0.5
   kill -0 "$pid" 2>/dev/null || break
-  grep -q '/usr/lib/framory/LibAV/libavformat.so.59' "/proc/$pid/maps" 2>/dev/null && break
+  grep -q '/libavformat\.so\.59' "/proc/$pid/maps" 2>/dev/null && break
 done
 if ! kill -0 "$pid" 2>/dev/null; then
   echo "the program ended by itself:" >&2; grep -v "does not support setting" "$cache/run.log" >&2; exit 1
 fi
 maps=$(cat "/proc/$pid/maps")
 kill "$pid"; wait "$pid" 2>/dev/null || true; pid=""
-grep -q '/usr/lib/framory/LibAV/libavformat.so.59' <<<"$maps" ||
-  { echo "the video libraries were not loaded from LibAV" >&2; grep -v "does not support setting" "$cache/run.log" >&2; exit 1; }
-if grep -E 'x86_64-linux-gnu/lib(avcodec|avformat|avutil|swscale)\.so' <<<"$maps"; then
-  echo "a second copy of an FFmpeg library was loaded from the system" >&2; exit 1
-fi
+grep -q '/libavformat\.so\.59' <<<"$maps" ||
+  { echo "the video libraries were not loaded" >&2; grep -v "does not support setting" "$cache/run.log" >&2; exit 1; }
+for lib in libavcodec libavformat libavutil libswscale libmyutil; do
+  copies=$(grep -oE "/[^ ]*/$lib\.so[.0-9]*" <<<"$maps" | sort -u)
+  [ -n "$copies" ] && [ "$(wc -l <<<"$copies")" -eq 1 ] || { echo "not one copy of $lib: $copies" >&2; exit 1; }
+done
 if grep -iE 'error while loading|cannot open shared|could not load' "$cache/run.log"; then exit 1; fi
-echo "running with: $(grep -o '/usr/lib/framory/LibAV/[^ ]*' <<<"$maps" | sort -u | xargs -n1 basename | xargs)"
+echo "running with: $(grep -oE '/[^ ]*/lib(av[a-z]+|swscale|myutil)\.so[.0-9]*' <<<"$maps" | sort -u | sed "s|^$sys||" | xargs)"
 
 echo "== apt-get remove leaves nothing of the package"
 in_root apt-get remove -y -qq framory >/dev/null
