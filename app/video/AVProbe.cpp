@@ -737,6 +737,11 @@ bool TAVProbe::PrepareConversion()
         return true;
     const int w = f->width, h = f->height;
     const std::int64_t size = std::int64_t{ScalerStride(w)} * h;
+    // Rows of whole blocks make a picture only a few pixels wide but very
+    // tall (nothing a camera makes) many times its size: the pixel limit
+    // holds for the buffer too.
+    if (size > kMaxPicturePixels * 3)
+        return false;
     const bool scalerFits = m_scaler && m_scalerWidth == w && m_scalerHeight == h && m_scalerFormat == f->format;
     const bool bufferFits = m_pixelBuffer && m_pixelBufferSize >= size;
     if (scalerFits && bufferFits)
