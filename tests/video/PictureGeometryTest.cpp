@@ -208,3 +208,14 @@ TEST_F(ConversionFailure, PixelBufferThatCannotBeHadFailsOnlyItsFrame)
     ASSERT_TRUE(probe.FrameReady());
     EXPECT_EQ(probe.WorkBitmap().width(), 160);
 }
+
+// A picture whose rows, padded to the scaler's blocks, would need far more
+// memory than the pixel limit allows fails its frame instead.
+TEST_F(LoadedProbe, NarrowPictureTooTallOncePaddedIsRefused)
+{
+    ASSERT_TRUE(probe.LoadFile(Clip("narrow_2x1200000.mkv"))) << probe.LastError().toStdString();
+    probe.ReadFrame(-1);
+    EXPECT_FALSE(probe.FrameReady());
+    EXPECT_EQ(probe.LastError(), "Cannot initialize the toRGB conversion context");
+    EXPECT_TRUE(probe.FrameBitmap().isEmpty());
+}

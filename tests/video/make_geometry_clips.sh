@@ -49,3 +49,8 @@ done
 make mirror_100x48.mp4 eval 'cp upright_100x48.mp4 "$tmp" && set_matrix "$tmp" ffff0000 00000000 00000000 00010000'
 make transpose_100x48.mp4 eval 'cp upright_100x48.mp4 "$tmp" && set_matrix "$tmp" 00000000 00010000 00010000 00000000'
 make antitranspose_100x48.mp4 eval 'cp upright_100x48.mp4 "$tmp" && set_matrix "$tmp" 00000000 ffff0000 ffff0000 00000000'
+
+# Two pixels wide and 1.2 million high: within the pixel limit as it is,
+# far over it once its rows are padded to whole blocks.
+make narrow_2x1200000.mkv eval 'ff -f lavfi -i color=c=red:size=2x1200000:rate=1:duration=1 -frames:v 1 -pix_fmt gray \
+    -c:v ffv1 "$tmp"'
