@@ -24,15 +24,30 @@ constexpr AVRational kMicroseconds{1, 1000000};
 // The largest picture the reader passes on: 8192 x 8192, twice the area of
 // 8K video. Anything bigger comes from a damaged or hostile file.
 constexpr std::int64_t kMaxPicturePixels = std::int64_t{8192} * 8192;
-// The scaler's converters write whole blocks of pixels (16 at a time for YUV
-// to 24 bits in this FFmpeg), so after a row whose width is not a multiple of
-// the block they write up to a block's worth of bytes more. Within a picture
-// that lands on the next row, before that row is written; after the last row
-// it needs room of its own. The scaler writes straight into a bitmap only for
-// widths that are whole blocks, for any block size up to this one; its own
-// buffer keeps this many pixels of room after the last row.
+// The scaler's converters write whole blocks of pixels (8 or 16 at a time
+// for YUV to 24 bits in this FFmpeg), so after a row whose width is not a
+// multiple of the block they write up to a block's worth of bytes more; and a
+// converter that finds a row too short for its last whole block leaves the
+// pixels of that block unwritten (the right edge of an 854-pixel picture would
+// stay black). Its rows therefore span whole blocks, as in the buffers the
+// ffmpeg command gives it: the pixels then come out exactly as there. The
+// scaler writes straight into a bitmap only for widths that are whole blocks,
+// for any block size up to this one; its own buffer has rows of whole blocks
+// and keeps this many pixels of room after the last row.
 constexpr int kScalerBlockPixels = 64;
 constexpr int kScalerSlackBytes = kScalerBlockPixels * 4;
+
+int ScalerStride(int width)
+{
+    return (width + kScalerBlockPixels - 1) / kScalerBlockPixels * kScalerBlockPixels * 3;
+}
+
+// Decoded rows that already are the bitmap's: copied, never scaled.
+bool IsBitmapLayout(const AVFrame* f)
+{
+    return f->format == AV_PIX_FMT_BGR24 && f->width % 2 == 0 && f->height % 2 == 0 &&
+           Bitmap::strideFor(f->width, 24) == f->linesize[0];
+}
 
 // Converts between UTF-8 and the locale's narrow character set. With lossy
 // on, characters the target cannot hold become '?'; otherwise such a
@@ -499,17 +514,37 @@ bool TCustomAVProbe::GetVideoStreamInfo(int streamIndex, TVideoStreamInfo& info)
         info.Duration = ff::av_rescale_q(st->duration, st->time_base, kMicroseconds);
 
     info.BitRate = static_cast<std::int32_t>(std::clamp<std::int64_t>(par->bit_rate, INT32_MIN, INT32_MAX));
-    info.Height = par->height;
-    info.Width = par->width;
+    const TDisplayOrientation orientation = StreamOrientation(streamIndex);
+    info.Height = orientation.ShownHeight(par->width, par->height);
+    info.Width = orientation.ShownWidth(par->width, par->height);
+    info.Rotation = orientation.Rotation;
     const AVRational sar = par->sample_aspect_ratio;
-    if (sar.den != 0 && par->height != 0)
-        info.AspectRatio = static_cast<float>(static_cast<long double>(sar.num) / sar.den * par->width / par->height);
-    else
+    if (sar.num != 0 && sar.den != 0 && par->height != 0 && par->width != 0) {
+        const long double stored = static_cast<long double>(sar.num) / sar.den * par->width / par->height;
+        info.AspectRatio = static_cast<float>(orientation.Transpose ? 1.0L / stored : stored);
+    } else {
         info.AspectRatio = 0.0f;
+    }
     info.PixelFormat = par->format;
     info.FrameRateNum = st->r_frame_rate.num;
     info.FrameRateDen = st->r_frame_rate.den;
     return true;
+}
+
+TDisplayOrientation TCustomAVProbe::StreamOrientation(int streamIndex) const
+{
+    if (!m_context || streamIndex < 0 || streamIndex >= m_streamCount)
+        return {};
+    const AVStream* st = m_context->streams[streamIndex];
+    for (int i = 0; i < st->nb_side_data; ++i) {
+        const AVPacketSideData& sd = st->side_data[i];
+        if (sd.type == AV_PKT_DATA_DISPLAYMATRIX && sd.size >= 9 * static_cast<int>(sizeof(std::int32_t))) {
+            std::int32_t matrix[9];
+            std::memcpy(matrix, sd.data, sizeof matrix);
+            return OrientationFromDisplayMatrix(matrix);
+        }
+    }
+    return {};
 }
 
 // ---------------------------------------------------------------- TAVProbe
@@ -566,6 +601,9 @@ void TAVProbe::CloseFile()
         ff::sws_freeContext(m_scaler);
         m_scaler = nullptr;
     }
+    m_scalerWidth = m_scalerHeight = 0;
+    m_scalerFormat = -1;
+    m_orientation = {};
     CloseDecoder();
     if (m_pixelBuffer) {
         ff::av_free(m_pixelBuffer);
@@ -685,71 +723,88 @@ std::int64_t TAVProbe::KeyFrameAtOrBefore(std::int64_t time) const
 
 void TAVProbe::SizeWorkBitmap(int width, int height)
 {
-    if (m_workBitmap.width() != width || m_workBitmap.height() != height || m_workBitmap.bitsPerPixel() != 24)
-        m_workBitmap.setSize(width, height, 24);
+    const int shownWidth = m_orientation.ShownWidth(width, height);
+    const int shownHeight = m_orientation.ShownHeight(width, height);
+    if (m_workBitmap.width() != shownWidth || m_workBitmap.height() != shownHeight ||
+        m_workBitmap.bitsPerPixel() != 24)
+        m_workBitmap.setSize(shownWidth, shownHeight, 24);
 }
 
 bool TAVProbe::PrepareConversion()
 {
     const AVFrame* f = m_decoded;
-    const int w = f->width, h = f->height;
-    if (f->format == AV_PIX_FMT_BGR24 && w % 2 == 0 && h % 2 == 0 &&
-        Bitmap::strideFor(w, 24) == f->linesize[0])
+    if (IsBitmapLayout(f))
         return true;
-    const int size = ff::av_image_get_buffer_size(AV_PIX_FMT_BGR24, w, h, 1);
-    if (size <= 0)
+    const int w = f->width, h = f->height;
+    const std::int64_t size = std::int64_t{ScalerStride(w)} * h;
+    // Rows of whole blocks make a picture only a few pixels wide but very
+    // tall (nothing a camera makes) many times its size: the pixel limit
+    // holds for the buffer too.
+    if (size > kMaxPicturePixels * 3)
         return false;
-    if (!m_pixelBuffer || m_pixelBufferSize < size) {
+    const bool scalerFits = m_scaler && m_scalerWidth == w && m_scalerHeight == h && m_scalerFormat == f->format;
+    const bool bufferFits = m_pixelBuffer && m_pixelBufferSize >= size;
+    if (scalerFits && bufferFits)
+        return true;
+    // Both are about to change (and the cached scaler is freed should the
+    // new one fail): the frame waiting for its pixels gets them now.
+    if (m_copyPending)
+        FrameBitmap();
+    if (!bufferFits) {
         ff::av_free(m_pixelBuffer);
         m_pixelBuffer = static_cast<std::uint8_t*>(ff::av_malloc(static_cast<std::size_t>(size) + kScalerSlackBytes));
-        m_pixelBufferSize = m_pixelBuffer ? size : 0;
+        m_pixelBufferSize = m_pixelBuffer ? static_cast<int>(size) : 0;
         if (!m_pixelBuffer)
             return false;
     }
-    m_scaler = ff::sws_getCachedContext(m_scaler, w, h, static_cast<AVPixelFormat>(f->format), w, h,
-                                        AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (!scalerFits) {
+        m_scaler = ff::sws_getCachedContext(m_scaler, w, h, static_cast<AVPixelFormat>(f->format), w, h,
+                                            AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr, nullptr, nullptr);
+        m_scalerWidth = m_scaler ? w : 0;
+        m_scalerHeight = m_scaler ? h : 0;
+        m_scalerFormat = m_scaler ? f->format : -1;
+    }
     return m_scaler != nullptr;
 }
 
-void TAVProbe::ConvertPendingInto(Bitmap& target)
+bool TAVProbe::ConvertPendingInto(Bitmap& target)
 {
     const AVFrame* f = m_pending;
     const int w = f->width, h = f->height;
-    if (target.width() != w || target.height() != h || target.bitsPerPixel() != 24)
-        target.setSize(w, h, 24);
-    const std::uint8_t* source;
-    int lineSize;
-    if (f->format == AV_PIX_FMT_BGR24 && w % 2 == 0 && h % 2 == 0 && target.stride() == f->linesize[0]) {
-        source = f->data[0];
-        lineSize = f->linesize[0];
-    } else {
-        std::uint8_t* planes[4] = {};
-        int lines[4] = {};
-        ff::av_image_fill_arrays(planes, lines, m_pixelBuffer, AV_PIX_FMT_BGR24, w, h, 1);
-        if (target.stride() == lines[0] && w % kScalerBlockPixels == 0) {
-            // Rows without padding have the pixel buffer's layout exactly, and
-            // whole blocks end exactly at the bitmap's last byte: the scaler
-            // writes straight into the bitmap and no row copy follows.
+    if (IsBitmapLayout(f)) {
+        WriteOriented(f->data[0], f->linesize[0], w, h, m_orientation, target);
+        return true;
+    }
+    if (!m_scaler || !m_pixelBuffer || m_scalerWidth != w || m_scalerHeight != h || m_scalerFormat != f->format)
+        return false;
+    int lines[4] = {ScalerStride(w), 0, 0, 0};
+    if (m_orientation.Identity()) {
+        if (target.width() != w || target.height() != h || target.bitsPerPixel() != 24)
+            target.setSize(w, h, 24);
+        if (target.stride() == lines[0]) {
+            // Rows of whole blocks without padding: the pixel buffer's layout
+            // exactly, ending at the bitmap's last byte. The scaler writes
+            // straight into the bitmap and no row copy follows.
             std::uint8_t* direct[4] = {target.bits(), nullptr, nullptr, nullptr};
             ff::sws_scale(m_scaler, f->data, f->linesize, 0, h, direct, lines);
-            return;
+            return true;
         }
-        ff::sws_scale(m_scaler, f->data, f->linesize, 0, h, planes, lines);
-        source = planes[0];
-        lineSize = lines[0];
     }
-    // Whole rows, one block each; a row's padding bytes are left alone.
-    const std::size_t rowBytes = static_cast<std::size_t>(std::min(lineSize, target.stride()));
-    for (int y = 0; y < h; ++y)
-        std::memcpy(target.scanLine(y), source + static_cast<std::ptrdiff_t>(y) * lineSize, rowBytes);
+    std::uint8_t* planes[4] = {m_pixelBuffer, nullptr, nullptr, nullptr};
+    ff::sws_scale(m_scaler, f->data, f->linesize, 0, h, planes, lines);
+    WriteOriented(m_pixelBuffer, lines[0], w, h, m_orientation, target);
+    return true;
 }
 
 const Bitmap& TAVProbe::WorkBitmap()
 {
     if (m_workPending) {
         if (m_copyPending) {
-            ConvertPendingInto(m_workBitmap);
-            m_frameCopy = m_workBitmap;
+            // A frame that cannot be converted leaves the kept copy as it was.
+            if (ConvertPendingInto(m_workBitmap))
+                m_frameCopy = m_workBitmap;
+            else
+                m_workBitmap.setSize(0, 0);
             m_copyPending = false;
         } else {
             m_workBitmap = m_frameCopy;
@@ -892,6 +947,10 @@ TFrameBitmapRef TAVProbe::ReadFrame(int streamIndex, std::int64_t time)
         m_decoder = decoder;
         m_decoderStream = stream;
         m_draining = false;
+        // A frame of another stream still owed its pixels is turned its own way.
+        if (m_copyPending)
+            FrameBitmap();
+        m_orientation = StreamOrientation(stream);
     }
 
     // The working bitmap takes its size from the pictures that really

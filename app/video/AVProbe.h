@@ -7,6 +7,7 @@
 // stream; -1 means "no value" in the records and in FrameTime.
 #pragma once
 
+#include "app/video/DisplayOrientation.h"
 #include "platform/bitmap/Bitmap.h"
 
 #include <QString>
@@ -63,9 +64,13 @@ struct TVideoStreamInfo {
     std::int64_t DurationTicks = -1;  // stream time-base units
     std::int64_t Duration = -1;       // microseconds; -1 when unset
     std::int32_t BitRate = -1;
+    // The size the pictures are shown at: a stream stored 1920 x 1080 with
+    // a quarter turn in its display matrix is 1080 x 1920 here, as are the
+    // frames the reader hands out.
     std::int32_t Height = -1;
     std::int32_t Width = -1;
     float AspectRatio = -1.0f;  // display aspect; 0 when the sample aspect is unknown
+    std::int32_t Rotation = 0;  // clockwise turn applied to show the pictures upright
     std::int32_t PixelFormat = -1;
     std::int32_t FrameRateNum = -1;
     std::int32_t FrameRateDen = -1;
@@ -127,6 +132,8 @@ protected:
     void CheckLibraries() const;
     void CountStreams();
     void CloseContext();
+    // How the stream's pictures are turned to be shown upright.
+    TDisplayOrientation StreamOrientation(int streamIndex) const;
 
     AVFormatContext* m_context = nullptr;
     bool m_ownsContext = false;
@@ -224,17 +231,25 @@ private:
     bool SeekStream(int streamIndex, bool retry, std::int64_t time);
     bool IsStillImageFormat() const;
     void CloseDecoder();
-    // Makes the scaler and pixel buffer ready for the pending frame; false
-    // when the scaler cannot be made.
+    // Makes the scaler and pixel buffer ready for the decoded frame; false
+    // when the scaler cannot be made. A frame still owed its pixels is
+    // converted first, with the scaler and buffer made for it.
     bool PrepareConversion();
-    void ConvertPendingInto(Bitmap& target);
+    // False, and target 0 x 0, when the frame cannot be converted.
+    bool ConvertPendingInto(Bitmap& target);
+    // The working bitmap at the shown size of a stored width x height.
     void SizeWorkBitmap(int width, int height);
 
     AVCodecContext* m_decoder = nullptr;
     int m_decoderStream = -1;
     SwsContext* m_scaler = nullptr;
+    // What m_scaler was made for (it converts nothing else).
+    int m_scalerWidth = 0;
+    int m_scalerHeight = 0;
+    int m_scalerFormat = -1;
     std::uint8_t* m_pixelBuffer = nullptr;
     int m_pixelBufferSize = 0;
+    TDisplayOrientation m_orientation;
     Bitmap m_workBitmap;
     Bitmap m_frameCopy;
     bool m_stillImageOpen = false;

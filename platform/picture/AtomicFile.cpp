@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,13 +15,28 @@ std::string systemReason(const std::string& what, int err) {
     return what + ": " + std::strerror(err);
 }
 
+// The umask is read, never set: setting it to read it back would leave it 0
+// for a moment, and a file another thread creates in that moment would be
+// writable by everyone. The kernel reports it in /proc/self/status; without
+// /proc the common default stands in.
 mode_t processUmask() {
-    static const mode_t mask = [] {
-        const mode_t m = ::umask(0);
-        ::umask(m);
-        return m;
-    }();
-    return mask;
+    constexpr mode_t fallback = 022;
+    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return fallback;
+    char text[4096];
+    std::size_t used = 0;
+    ssize_t n;
+    while (used < sizeof text - 1 && (n = ::read(fd, text + used, sizeof text - 1 - used)) > 0)
+        used += static_cast<std::size_t>(n);
+    ::close(fd);
+    text[used] = '\0';
+    const char* line = std::strstr(text, "\nUmask:");
+    if (!line)
+        return fallback;
+    char* end = nullptr;
+    const unsigned long mask = std::strtoul(line + 7, &end, 8);
+    return end == line + 7 ? fallback : static_cast<mode_t>(mask & 0777);
 }
 
 }  // namespace

@@ -276,6 +276,43 @@ void DcxWriter::write(const WriteRequest& request, const std::string& path) cons
 
 // ---------------------------------------------------------------- ICO
 
+namespace {
+
+// The colour bitmap of an icon. Where the mask is set, the colour is drawn
+// XOR-ed onto the screen, so a transparent pixel must be black there: any
+// other colour would show as a fringe. An icon with transparent pixels keeps
+// one palette entry for black.
+Bitmap iconColourBitmap(const Bitmap& scaled, const std::vector<std::uint8_t>& alpha, int bitCount) {
+    const bool anyTransparent = std::find(alpha.begin(), alpha.end(), 0) != alpha.end();
+    if (bitCount == 32 || !anyTransparent)
+        return bitCount >= 24 ? scaled : toIndexed(scaled, bitCount);
+    const int w = scaled.width(), h = scaled.height();
+    const auto transparent = [&](int x, int y) { return alpha[static_cast<std::size_t>(y) * w + x] == 0; };
+    if (bitCount == 24) {
+        Bitmap image = scaled;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (transparent(x, y))
+                    std::fill_n(image.scanLine(y) + 3 * x, 3, std::uint8_t{0});
+        return image;
+    }
+    Bitmap image = bitCount == 1 ? toIndexed(scaled, 1) : quantize(scaled, (1 << bitCount) - 1, true);
+    auto& palette = image.palette();
+    auto black = std::find(palette.begin(), palette.end(), PaletteEntry{0});
+    if (black == palette.end()) {
+        palette.push_back(0);
+        black = palette.end() - 1;
+    }
+    const int blackIndex = static_cast<int>(black - palette.begin());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (transparent(x, y))
+                setPaletteIndex(image, x, y, blackIndex);
+    return bitCount == 1 ? image : toIndexed(image, bitCount);
+}
+
+}  // namespace
+
 void IcoWriter::write(const WriteRequest& request, const std::string& path) const {
     requirePicture(request.picture);
     const int size = std::clamp(request.params.iconSize, 1, 256);
@@ -301,7 +338,7 @@ void IcoWriter::write(const WriteRequest& request, const std::string& path) cons
                     request.alpha[static_cast<std::size_t>(sy) * src.width() + sx];
             }
 
-    Bitmap image = bitCount >= 24 ? scaled : toIndexed(scaled, bitCount);
+    Bitmap image = iconColourBitmap(scaled, alpha, bitCount);
     const int paletteCount = bitCount >= 24 ? 0 : (1 << bitCount);
     const int xorStride = Bitmap::strideFor(size, bitCount);
     const int andStride = Bitmap::strideFor(size, 1);

@@ -197,6 +197,60 @@ TEST(PictureWriters, IconSizesDepthsAndTransparentColour) {
     }
 }
 
+TEST(PictureWriters, IconPixelsUnderTheMaskAreBlackInTheColourBitmap) {
+    // Where the mask is set the colour is XOR-ed onto the screen: any colour
+    // but black would show as a fringe. The red band is made transparent.
+    const std::string dir = freshDir("icon-mask");
+    const Bitmap picture = bandPicture(32, 32);
+    for (const int bitCount : {1, 4, 8, 24}) {
+        SCOPED_TRACE(bitCount);
+        PictureComponent component;
+        component.setBitmap(picture);
+        component.params().iconSize = 32;
+        component.params().iconBitCount = bitCount;
+        component.setTransparentColors(0xC81E28, 0xC81E28, 0);
+        const std::string path = dir + "/icon" + std::to_string(bitCount) + ".ico";
+        ASSERT_TRUE(component.save(path).ok);
+        const auto bytes = fileBytes(path);
+        // One image: a 40-byte header at 22, the palette, colour rows and
+        // mask rows, each bottom row first.
+        const std::size_t paletteAt = 22 + 40;
+        const std::size_t colours = bitCount <= 8 ? std::size_t{1} << bitCount : 0;
+        const std::size_t xorAt = paletteAt + colours * 4;
+        const std::size_t xorStride = static_cast<std::size_t>(Bitmap::strideFor(32, bitCount));
+        const std::size_t andAt = xorAt + xorStride * 32;
+        const std::size_t andStride = static_cast<std::size_t>(Bitmap::strideFor(32, 1));
+        ASSERT_EQ(bytes.size(), andAt + andStride * 32);
+        int masked = 0, maskedBlack = 0, shownBlack = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const std::size_t row = static_cast<std::size_t>(31 - y);
+                const bool mask = bytes[andAt + row * andStride + x / 8] & (0x80 >> (x % 8));
+                const std::uint8_t* colour;
+                if (bitCount == 24) {
+                    colour = &bytes[xorAt + row * xorStride + x * 3];
+                } else {
+                    const int bit = x * bitCount;
+                    const int index = (bytes[xorAt + row * xorStride + bit / 8] >> (8 - bitCount - bit % 8)) &
+                                      ((1 << bitCount) - 1);
+                    colour = &bytes[paletteAt + index * 4];
+                }
+                const bool black = colour[0] == 0 && colour[1] == 0 && colour[2] == 0;
+                masked += mask;
+                maskedBlack += mask && black;
+                // The picture's own black band stays black and opaque.
+                shownBlack += !mask && black;
+            }
+        EXPECT_GT(masked, 0);
+        EXPECT_EQ(maskedBlack, masked);
+        EXPECT_GT(shownBlack, 0);
+        // The transparent band decodes as transparent.
+        const auto rgba = decodeRgb(path, true);
+        ASSERT_EQ(rgba.size(), 32u * 32 * 4);
+        EXPECT_EQ(rgba[(0 * 32 + 10) * 4 + 3], 0) << "row 0, x 10: the red band";
+    }
+}
+
 TEST(PictureWriters, PaletteAndMonochromeBitmapsAreWrittenAsTheyAre) {
     // After a black-and-white reduction the component holds a 1-bit picture;
     // every writer must accept it, and true-colour formats expand it.
@@ -266,4 +320,24 @@ TEST(PictureWriters, FailuresGiveAReasonAndLeaveNoFile) {
     EXPECT_EQ(fileBytes(old).size(), 3u);
     for (const auto& entry : std::filesystem::directory_iterator(dir))
         EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+}
+
+TEST(PictureWriters, NewPicturesTakeTheUmaskInForceWhenTheyAreWritten) {
+    // The umask is read each time (never set to read it): a changed umask
+    // holds for the next picture.
+    const std::string dir = freshDir("umask");
+    PictureComponent component;
+    component.setBitmap(bandPicture());
+    const mode_t before = ::umask(022);
+    for (const mode_t mask : {022, 077, 027, 002}) {
+        SCOPED_TRACE(mask);
+        ::umask(mask);
+        const std::string path = dir + "/u" + std::to_string(mask) + ".png";
+        ASSERT_TRUE(component.save(path).ok);
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+        EXPECT_EQ(::umask(mask), mask) << "writing a picture left the umask changed";
+    }
+    ::umask(before);
 }
