@@ -37,6 +37,8 @@ protected:
         form.Folders.documents = sandbox.path() + "/Documents";
         form.Folders.desktop = sandbox.path() + "/Desktop";
         form.Folders.programs = sandbox.path() + "/applications";
+        form.Folders.directories = sandbox.path() + "/desktop-directories";
+        form.Folders.menus = sandbox.path() + "/menus/applications-merged";
         form.Payload = std::make_unique<FakePayload>();
         form.isAdministrator = [this] { return admin; };
         form.launchProgram = [this](const QString& program, const QString&) { launched << program; };
@@ -219,11 +221,11 @@ TEST_F(SetupWizardTest, InstallWritesTheInstallationAndFinishLaunches)
     EXPECT_TRUE(boxes.seen.empty());
     EXPECT_EQ(form.visiblePage(), form.Panel6);
     EXPECT_EQ(form.InstallDir, dir + "/");
-    EXPECT_EQ(form.Label30->text(), dir + "/LibAV/libswscale.so.6");
-    EXPECT_EQ(form.ProgressBar1->value(), 12);
-    EXPECT_EQ(form.ListBox2->count(), 19);
+    EXPECT_EQ(form.Label30->text(), dir + "/Framory.png");
+    EXPECT_EQ(form.ProgressBar1->value(), 13);
+    EXPECT_EQ(form.ListBox2->count(), 20);
     EXPECT_TRUE(QFileInfo::exists(dir + "/Uninstall.txt"));
-    EXPECT_TRUE(QFileInfo::exists(sandbox.path() + "/applications/Framory/Framory.desktop"));
+    EXPECT_TRUE(QFileInfo::exists(sandbox.path() + "/applications/framory-framory.desktop"));
 
     click(form.Button15);
     EXPECT_EQ(launched, QStringList{dir + "/Framory"});
@@ -240,7 +242,7 @@ TEST_F(SetupWizardTest, CloseDuringInstallationEndsOnlyAfterIt)
     ASSERT_EQ(yes.seen.size(), 1u);
     EXPECT_EQ(yes.seen[0].text, kExitText);
     EXPECT_EQ(ends, 1);
-    EXPECT_EQ(form.ListBox2->count(), 19) << "the installation ran to its end";
+    EXPECT_EQ(form.ListBox2->count(), 20) << "the installation ran to its end";
     EXPECT_TRUE(QFileInfo::exists(sandbox.path() + "/inst/Uninstall.txt"));
 }
 
