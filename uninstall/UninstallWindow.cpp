@@ -53,7 +53,14 @@ UninstallEnvironment UninstallEnvironment::fromSystem()
     env.startProgram = [](const QString& program, const QString& folder) {
         QProcess::startDetached(program, {}, folder);
     };
-    env.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    // Root removing through sudo or pkexec opens the page in the real
+    // user's browser, as that user, not as root.
+    env.openUrl = [](const QUrl& url) {
+        if (const auto user = system::realUserBehindRoot())
+            system::startDetachedAs(QStringLiteral("xdg-open"), user->home, user, {url.toString()});
+        else
+            QDesktopServices::openUrl(url);
+    };
     env.endProgram = [] { QCoreApplication::exit(0); };
     return env;
 }

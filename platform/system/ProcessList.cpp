@@ -30,9 +30,10 @@ bool programRunsFrom(const QString& folder, const QString& part, const QString& 
     return false;
 }
 
-bool startDetachedAs(const QString& program, const QString& folder, const std::optional<UserAccount>& user)
+bool startDetachedAs(const QString& program, const QString& folder, const std::optional<UserAccount>& user,
+                     const QStringList& arguments)
 {
-    if (!user || user->uid == ::geteuid()) return QProcess::startDetached(program, {}, folder);
+    if (!user || user->uid == ::geteuid()) return QProcess::startDetached(program, arguments, folder);
     // Everything is made before the fork; the children only make system
     // calls. The middle child ends at once so the program is nobody's child.
     const QByteArray path = QFile::encodeName(program);
@@ -53,7 +54,11 @@ bool startDetachedAs(const QString& program, const QString& folder, const std::o
     std::vector<char*> envp;
     for (QByteArray& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(path.constData()), nullptr};
+    QList<QByteArray> args{path};
+    for (const QString& a : arguments) args << a.toLocal8Bit();
+    std::vector<char*> argv;
+    for (QByteArray& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     const uid_t uid = user->uid;
     const gid_t gid = user->gid;
 
@@ -66,7 +71,9 @@ bool startDetachedAs(const QString& program, const QString& folder, const std::o
         if (::setgroups(1, &gid) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0)
             ::_exit(126);
         if (::chdir(dir.constData()) != 0) ::_exit(126);
-        ::execve(path.constData(), argv, envp.data());
+        // A bare name is looked up in PATH, as the user's shell would.
+        if (path.contains('/')) ::execve(path.constData(), argv.data(), envp.data());
+        else ::execvpe(path.constData(), argv.data(), envp.data());
         ::_exit(127);
     }
     int status = 0;

@@ -4,6 +4,7 @@
 #include "platform/system/ShellFolders.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -16,9 +17,11 @@ namespace framory::system {
 bool programRunsFrom(const QString& folder, const QString& part,
                      const QString& procRoot = QStringLiteral("/proc"));
 
-// Starts `program` without arguments in `folder`, detached from this
+// Starts `program` with `arguments` in `folder`, detached from this
 // process. With `user`, the program runs as that user, with HOME, USER and
-// LOGNAME of that user (root starting a program for the user behind sudo).
-bool startDetachedAs(const QString& program, const QString& folder, const std::optional<UserAccount>& user);
+// LOGNAME of that user and without root's XDG and sudo variables (root
+// starting a program for the user behind sudo).
+bool startDetachedAs(const QString& program, const QString& folder, const std::optional<UserAccount>& user,
+                     const QStringList& arguments = {});
 
 } // namespace framory::system

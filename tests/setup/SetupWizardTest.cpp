@@ -212,6 +212,20 @@ TEST_F(SetupWizardTest, ClosingTheWindowAsksExceptOnTheFinishPage)
     EXPECT_TRUE(launched.isEmpty()) << "closing never launches the program";
 }
 
+TEST_F(SetupWizardTest, DestinationPageStatesTheRealSizeOfTheInstallation)
+{
+    // Every file the built installer carries, in whole mebibytes rounded up.
+    AppendedPayload payload(FRAMORY_BIN_DIR "/FramorySetup");
+    qint64 bytes = 0;
+    for (const auto& e : payload.entries()) bytes += e.size;
+    ASSERT_GT(bytes, 0);
+    const QString expected =
+        QStringLiteral("The program requires at least %1 MB of disk space.").arg((bytes + 1048575) / 1048576);
+    QStringList texts;
+    for (QLabel* l : form.Panel2->findChildren<QLabel*>()) texts << l->text();
+    EXPECT_TRUE(texts.contains(expected)) << texts.join(" | ").toStdString();
+}
+
 TEST_F(SetupWizardTest, InstallWritesTheInstallationAndFinishLaunches)
 {
     const QString dir = sandbox.path() + "/deep/inst";
