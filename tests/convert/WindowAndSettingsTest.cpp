@@ -161,6 +161,26 @@ TEST_F(ConversionTest, SetupIniIsWrittenAfterTheRunKeepingOtherLines)
     Form1->RadioButton1->setChecked(true);
 }
 
+TEST_F(ConversionTest, SettingsThatCannotBeSavedAreReportedOnce)
+{
+    // The settings folder cannot be made: a plain file stands where it goes.
+    const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+    const QString blocker = work->filePath(QStringLiteral("config-file"));
+    WriteAll(blocker, "not a folder");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(blocker));
+    Open(Corpus("clip160x120_25fps_10.9s.avi"));
+    const QString out = Out("w");
+    for (int run = 0; run < 2; ++run) {
+        Range(0, 600000, 1);
+        RunTo(out, 6);
+    }
+    qputenv("XDG_CONFIG_HOME", config);
+    const QStringList reports = answerer->Seen.filter(QStringLiteral("The settings could not be written to"));
+    ASSERT_EQ(reports.size(), 1) << answerer->Seen.join(" | ").toStdString();
+    EXPECT_TRUE(reports[0].contains(blocker + QStringLiteral("/Framory")));
+    EXPECT_FALSE(QFileInfo::exists(programFolder + QStringLiteral("Setup.ini"))) << "the program's copy is not written";
+}
+
 TEST_F(ConversionTest, FolderDialogCancelledWithEmptyFieldGoesBackToTheVideoFolder)
 {
     TRUN_FORM::BrowseForFolder = [](QWidget*, const QString&) { return QString(); };

@@ -182,6 +182,34 @@ TEST_F(UninstallWindowTest, CopyRunRemovesEverythingListedAndItsOwnFolder)
     EXPECT_FALSE(QFileInfo::exists(copyDir)) << "the private folder goes with the copy";
 }
 
+TEST_F(UninstallWindowTest, InstallationSwappedForALinkDuringTheRemovalIsNeverFollowed)
+{
+    // Files of the same names elsewhere, which a link would lead to.
+    const QString decoy = sandbox.path() + "/decoy";
+    QDir().mkpath(decoy + "/LibAV");
+    for (const QString& name : setup::payloadFileNames()) writeFile(decoy + "/" + name, "not ours");
+    const QString copyDir = tmp + "/copy";
+    QDir().mkpath(copyDir);
+    QFile::copy(installDir + "Uninstall.txt", copyDir + "/Uninstall.txt");
+    const QString inst = installDir.chopped(1);
+    env.afterCheck = [&] {
+        ASSERT_TRUE(QDir().rename(inst, inst + "-moved"));
+        ASSERT_TRUE(QFile::link(decoy, inst));
+    };
+    env.executable = copyDir + "/QuibUtemp";
+    TForm1 form(env);
+    MessageBoxDriver boxes;
+    ASSERT_TRUE(form.FormCreate());
+    form.show();
+    QTRY_COMPARE_WITH_TIMEOUT(ends, 1, 5000);
+    for (const QString& name : setup::payloadFileNames())
+        EXPECT_EQ(readAll(decoy + "/" + name), "not ours") << name.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(inst + "-moved/Framory"));
+    EXPECT_FALSE(QFileInfo::exists(inst + "-moved/LibAV/libavcodec.so.59"));
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].text, "Framory was successfully removed from your computer.");
+}
+
 TEST_F(UninstallWindowTest, CopyRunRefusesAListWithoutMarker)
 {
     const QString copyDir = tmp + "/copy";
