@@ -189,10 +189,10 @@ FoldersOfUser TForm1::foldersOf() const
 bool TForm1::NeedsAdministrator(RemovalPlan& plan, const QStringList& lines)
 {
     if (plan.linesWithoutRights(lines.mid(1)).isEmpty()) return false;
-    PlainMessage(QStringLiteral("Framory was installed for all users of this computer. Removing it needs "
-                                "administrator rights, so nothing was removed.\n"
+    const QString dir = plan.installDir().isEmpty() ? QFileInfo(env_.executable).absolutePath() : plan.installDir();
+    PlainMessage(QStringLiteral("Removing Framory from %1 needs administrator rights, so nothing was removed.\n"
                                 "Run the uninstaller with sudo:\nsudo \"%1/Uninstall\"")
-                     .arg(plan.installDir().isEmpty() ? QFileInfo(env_.executable).absolutePath() : plan.installDir()),
+                     .arg(dir),
                  QMessageBox::Warning);
     return true;
 }

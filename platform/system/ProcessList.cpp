@@ -14,7 +14,8 @@ namespace framory::system {
 
 bool programRunsFrom(const QString& folder, const QString& part, const QString& procRoot)
 {
-    const QString dir = withoutTrailingSlash(QDir::cleanPath(folder));
+    // The kernel names executables by their real path.
+    const QString dir = withoutTrailingSlash(resolvedPath(QDir::cleanPath(folder)));
     const QDir proc(procRoot);
     for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System)) {
         bool numeric = false;
