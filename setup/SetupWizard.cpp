@@ -443,7 +443,7 @@ void TForm1::Button9Click()
     }
     // The uninstall list names the folder as it really is, with no link on
     // the way, so the uninstaller can walk to it without following one.
-    InstallDir = QFileInfo(InstallDir).canonicalFilePath();
+    if (const QString real = QFileInfo(InstallDir).canonicalFilePath(); !real.isEmpty()) InstallDir = real;
     ShowPage(Panel5);
     const int count = ListBox1->count();
     ProgressBar1->setRange(1, count);

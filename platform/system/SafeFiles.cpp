@@ -105,10 +105,15 @@ bool writeFileIn(int folder, const QString& name, mode_t mode,
         return false;
     }
     QFile out;
-    bool ok = out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
+    if (!out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        ::unlinkat(folder, tmp.constData(), 0);
+        if (error) *error = name + ": " + out.errorString();
+        return false;
+    }
     QString why;
-    if (ok) ok = fill(out, &why) && out.flush();
-    if (ok && why.isEmpty() && out.error() != QFileDevice::NoError) why = out.errorString();
+    bool ok = fill(out, &why) && out.flush();
+    if (!ok && why.isEmpty()) why = out.errorString();
     if (ok && ::fchmod(fd, mode) != 0) {
         ok = false;
         why = errnoText(errno);
@@ -116,7 +121,7 @@ bool writeFileIn(int folder, const QString& name, mode_t mode,
     out.close();
     if (!ok) {
         ::unlinkat(folder, tmp.constData(), 0);
-        if (error) *error = name + ": " + (why.isEmpty() ? out.errorString() : why);
+        if (error) *error = name + ": " + why;
         return false;
     }
     if (::renameat(folder, tmp.constData(), folder, QFile::encodeName(name).constData()) != 0) {
