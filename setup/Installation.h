@@ -24,10 +24,12 @@ inline constexpr char kHomePage[] = FRAMORY_HOME_PAGE;
 // the program's icon, which every menu entry and the launcher show.
 QStringList payloadFileNames();
 
+// The menu group's file names, shared with the uninstaller.
 using system::kDirectoryFile;
 using system::kMenuEntries;
 using system::kMenuFile;
 using system::MenuEntry;
+
 // The video types the program opens from a file manager.
 inline constexpr char kVideoTypes[] =
     "video/mp4;video/mpeg;video/x-msvideo;video/quicktime;video/x-ms-wmv;video/x-ms-asf;video/x-matroska;"
