@@ -18,6 +18,8 @@ packages=(
   fp-utils
   # tests: fixtures, read-back decoders, desktop entry checks, a display
   libgtest-dev googletest ffmpeg imagemagick desktop-file-utils xvfb xauth
+  # menu entries and the uninstaller open documents and addresses with xdg-open
+  xdg-utils
   # benchmarks (bench/perf/run.sh): peak memory through /usr/bin/time -v
   time
   # the help window reads the compiled help file

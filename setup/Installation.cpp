@@ -1,15 +1,13 @@
 #include "setup/Installation.h"
 
 #include "platform/system/DesktopEntry.h"
+#include "platform/system/SafeFiles.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QTemporaryFile>
-#include <QThread>
 
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
 
 namespace framory::setup {
 
@@ -28,91 +26,128 @@ QStringList payloadFileNames()
         "LibAV/libavformat.so.59",
         "LibAV/libavutil.so.57",
         "LibAV/libswscale.so.6",
+        "Framory.png",
     };
+}
+
+QByteArray menuFileText()
+{
+    QByteArray t = "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
+                   " \"http://www.freedesktop.org/standards/menu-spec/menu-1.0.dtd\">\n"
+                   "<Menu>\n"
+                   "  <Name>Applications</Name>\n"
+                   "  <Menu>\n"
+                   "    <Name>Framory</Name>\n"
+                   "    <Directory>";
+    t += kDirectoryFile;
+    t += "</Directory>\n    <Include>\n";
+    for (const MenuEntry& e : kMenuEntries) t += QByteArray("      <Filename>") + e.file + "</Filename>\n";
+    t += "    </Include>\n  </Menu>\n</Menu>\n";
+    return t;
+}
+
+QByteArray directoryFileText(const QString& icon)
+{
+    return ("[Desktop Entry]\nVersion=1.0\nType=Directory\nName=" + QString::fromLatin1(kGroupName)
+            + "\nIcon=" + system::escapeValue(icon) + "\n")
+        .toUtf8();
 }
 
 Installation::Installation(PayloadSource& payload, system::ShellFolders folders, InstallHooks hooks)
     : payload_(payload), folders_(std::move(folders)), hooks_(std::move(hooks))
 {
+    // The list names every place as it really is, with no link on the way,
+    // so the uninstaller can walk to it without following one.
+    for (QString* place : {&folders_.desktop, &folders_.programs, &folders_.directories, &folders_.menus})
+        *place = system::resolvedPath(*place);
 }
 
-bool Installation::writePayloadFile(int n, const QString& path, QString* error)
+bool Installation::writePayloadFile(int n, int folder, const QString& name, QString* error)
 {
-    const QFileInfo target(path);
-    QTemporaryFile tmp(target.absolutePath() + "/." + target.fileName() + ".XXXXXX");
-    if (!tmp.open()) {
-        if (error) *error = path + ": " + tmp.errorString();
-        return false;
+    // Programs and libraries are executable; the help file, the settings and
+    // the icon not.
+    const bool binary = !name.endsWith(".CHM", Qt::CaseInsensitive) && !name.endsWith(".ini", Qt::CaseInsensitive)
+                        && !name.endsWith(".png", Qt::CaseInsensitive);
+    const qsizetype slash = name.lastIndexOf('/');
+    system::Fd sub;
+    if (slash > 0) {
+        sub = system::openFolderBelow(folder, name.left(slash));
+        if (!sub.ok()) {
+            if (error) *error = name + ": " + QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        folder = sub.get();
     }
-    if (!payload_.writeResource(QStringLiteral("A%1").arg(n), QStringLiteral("%1A").arg(n), tmp, error))
-        return false;
-    if (!tmp.flush()) {
-        if (error) *error = path + ": " + tmp.errorString();
-        return false;
-    }
-    // Programs and libraries are executable; the help file and settings not.
-    const bool binary = !path.endsWith(".CHM", Qt::CaseInsensitive) && !path.endsWith(".ini", Qt::CaseInsensitive);
-    QFile::Permissions perms = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
-    if (binary) perms |= QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
-    tmp.setPermissions(perms);
-    if (std::rename(QFile::encodeName(tmp.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
-        if (error) *error = path + ": " + QString::fromLocal8Bit(strerror(errno));
-        return false;
-    }
-    tmp.setAutoRemove(false);
-    return true;
+    return system::writeFileIn(folder, name.mid(slash + 1), binary ? 0755 : 0644,
+                               [&](QIODevice& out, QString* why) {
+                                   return payload_.writeResource(QStringLiteral("A%1").arg(n),
+                                                                 QStringLiteral("%1A").arg(n), out, why);
+                               },
+                               error);
 }
 
 void Installation::CreateDesktopShortcut(const QString& name, const QString& target, QStringList& list)
 {
     const QString link = folders_.desktop + "/" + name + ".desktop";
-    QDir().mkpath(folders_.desktop);
-    if (!system::CreateShortcut(target, QString(), link, QString(), nullptr, true))
+    system::EntryDetails details;
+    details.icon = QFileInfo(target).absolutePath() + "/Framory.png";
+    details.wmClass = kWindowClass;
+    details.mimeTypes = kVideoTypes;
+    details.takesFile = true;
+    details.executable = true;
+    details.owner = folders_.desktopOwner;
+    if (!details.owner) QDir().mkpath(folders_.desktop);
+    if (!system::CreateShortcut(target, QString(), link, QString(), nullptr, details))
         hooks_.beep();
     list << link;
 }
 
 void Installation::testClick(const QString& installDir, QStringList& list)
 {
-    if (folders_.programs.isEmpty()) {
+    const QString programs = folders_.programs;
+    if (programs.isEmpty() || folders_.directories.isEmpty() || folders_.menus.isEmpty()
+        || !QDir().mkpath(programs) || !QDir().mkpath(folders_.directories) || !QDir().mkpath(folders_.menus)) {
         hooks_.message(QStringLiteral("Error! Can not create Start Menu Folder!"));
         return;
     }
-    const QString group = folders_.programs + "/" + kGroupName + "/";
-    if (!QDir().mkpath(group)) {
-        hooks_.message(QStringLiteral("Error! Can not create Start Menu Folder!"));
-        return;
-    }
+    const QString icon = installDir + "Framory.png";
+    // The order in which the entries are written; the list names them in
+    // kMenuEntries' order.
     const struct {
         QString target;
-        QString link;
+        const MenuEntry& entry;
+        bool program;
     } entries[] = {
-        {kHomePage, "Framory on the Web.desktop"},
-        {installDir + "Uninstall", "Uninstall.desktop"},
-        {installDir + "Framory HELP.CHM", "Framory HELP.desktop"},
-        {installDir + "Framory", "Framory.desktop"},
+        {QString::fromUtf8(kHomePage), kMenuEntries[3], false},
+        {installDir + "Uninstall", kMenuEntries[2], false},
+        {installDir + "Framory HELP.CHM", kMenuEntries[1], false},
+        {installDir + "Framory", kMenuEntries[0], true},
     };
-    for (const auto& e : entries)
-        if (!system::CreateShortcut(e.target, QString(), group + e.link, QString()))
+    for (const auto& e : entries) {
+        system::EntryDetails details;
+        details.name = e.entry.name;
+        details.icon = icon;
+        if (e.program) {
+            details.wmClass = kWindowClass;
+            details.mimeTypes = kVideoTypes;
+            details.takesFile = true;
+        }
+        if (!system::CreateShortcut(e.target, QString(), programs + "/" + e.entry.file, QString(), nullptr, details))
             return;
-    list << group + "Framory.desktop" << group + "Framory HELP.desktop" << group + "Uninstall.desktop"
-         << group + "Framory on the Web.desktop";
+    }
+    // The group itself: its name and icon, and the menu that gathers the
+    // entries under it.
+    if (!system::writeFileAt(folders_.directories, kDirectoryFile, 0644, directoryFileText(icon), nullptr)
+        || !system::writeFileAt(folders_.menus, kMenuFile, 0644, menuFileText(), nullptr))
+        return;
+    for (const MenuEntry& e : kMenuEntries) list << programs + "/" + e.file;
 }
 
-bool Installation::saveUninstallList(const QStringList& lines, const QString& path, QString* error)
+bool Installation::saveUninstallList(const QStringList& lines, int folder, QString* error)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        if (error) *error = path + ": " + f.errorString();
-        return false;
-    }
-    for (const QString& line : lines)
-        f.write(line.toLocal8Bit() + "\r\n");
-    if (!f.commit()) {
-        if (error) *error = path + ": " + f.errorString();
-        return false;
-    }
-    return true;
+    QByteArray bytes;
+    for (const QString& line : lines) bytes += line.toLocal8Bit() + "\r\n";
+    return system::writeFileIn(folder, QStringLiteral("Uninstall.txt"), 0644, bytes, error);
 }
 
 InstallOutcome Installation::run(const QString& installDir, bool desktopIcon)
@@ -120,12 +155,16 @@ InstallOutcome Installation::run(const QString& installDir, bool desktopIcon)
     InstallOutcome outcome;
     QStringList& list = outcome.uninstallList;
     list << kUninstallMarker;
+    // Held from the first file to the list: the folder may belong to someone
+    // who could swap it for a link while root writes.
+    const system::Fd folder = system::openFolderFromRoot(system::withoutTrailingSlash(installDir));
+    const QString folderError = QString::fromLocal8Bit(std::strerror(errno));
     const QStringList names = payloadFileNames();
     for (int n = 1; n <= names.size(); ++n) {
         hooks_.processEvents();
         const QString path = installDir + names[n - 1];
-        QString error;
-        if (!writePayloadFile(n, path, &error)) {
+        QString error = folderError;
+        if (!folder.ok() || !writePayloadFile(n, folder.get(), names[n - 1], &error)) {
             outcome.payloadFailed = true;
             hooks_.message(QStringLiteral("Setup be damaged! Please check your system privileges,if you don't "
                                           "convinced that,you can setup to recommended directory."));
@@ -137,7 +176,12 @@ InstallOutcome Installation::run(const QString& installDir, bool desktopIcon)
     if (desktopIcon) CreateDesktopShortcut("Framory", installDir + "Framory", list);
     testClick(installDir, list);
     list << installDir + "Uninstall.txt";
-    outcome.listSaved = saveUninstallList(list, installDir + "Uninstall.txt", &outcome.listError);
+    if (!folder.ok()) {
+        outcome.listError = installDir + "Uninstall.txt: " + folderError;
+        return outcome;
+    }
+    outcome.listSaved = saveUninstallList(list, folder.get(), &outcome.listError);
+    if (!outcome.listSaved) outcome.listError = installDir + outcome.listError;
     return outcome;
 }
 

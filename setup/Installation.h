@@ -2,6 +2,7 @@
 // the uninstall list. The wizard window drives it and shows its progress.
 #pragma once
 
+#include "platform/system/MenuGroup.h"
 #include "platform/system/ShellFolders.h"
 #include "setup/Payload.h"
 
@@ -14,12 +15,32 @@ namespace framory::setup {
 
 inline constexpr char kUninstallMarker[] = "Quib Photo Editor Uninstall";
 inline constexpr char kGroupName[] = "Framory";
-// The publisher's home page, the target of the menu's web entry.
-inline constexpr char kHomePage[] = "https://framory.example.org/";
+// The publisher's home page, the target of the menu's web entry (a build
+// setting shared by the three programs).
+inline constexpr char kHomePage[] = FRAMORY_HOME_PAGE;
 
-// The file names of the twelve payload resources, relative to the
-// installation folder; the n-th belongs to resource "A<n>" of type "<n>A".
+// The file names of the payload resources, relative to the installation
+// folder; the n-th belongs to resource "A<n>" of type "<n>A". The last is
+// the program's icon, which every menu entry and the launcher show.
 QStringList payloadFileNames();
+
+// The menu group's file names, shared with the uninstaller.
+using system::kDirectoryFile;
+using system::kMenuEntries;
+using system::kMenuFile;
+using system::MenuEntry;
+
+// The video types the program opens from a file manager.
+inline constexpr char kVideoTypes[] =
+    "video/mp4;video/mpeg;video/x-msvideo;video/quicktime;video/x-ms-wmv;video/x-ms-asf;video/x-matroska;"
+    "video/webm;video/3gpp;video/3gpp2;video/x-flv;video/ogg;video/mp2t;video/dv;video/x-ms-vob;"
+    "application/vnd.rn-realmedia;video/vnd.rn-realvideo;";
+// The class of the program's windows (its application name).
+inline constexpr char kWindowClass[] = "Framory";
+
+// The text of the merged menu file and of the group's directory file.
+QByteArray menuFileText();
+QByteArray directoryFileText(const QString& icon);
 
 // What the installation shows while it works.
 struct InstallHooks {
@@ -43,13 +64,15 @@ public:
     Installation(PayloadSource& payload, system::ShellFolders folders, InstallHooks hooks = {});
 
     // Writes the payload, the launchers and the list into `installDir`, which
-    // exists, holds LibAV and ends in '/'.
+    // exists, holds LibAV and ends in '/'. The folder is opened once, without
+    // following links, and every file goes in relative to it.
     InstallOutcome run(const QString& installDir, bool desktopIcon);
 
-    // Writes payload resource n to `path` under a temporary name in the same
-    // folder and renames it into place, so a running copy of the old file is
-    // never truncated and no half-written file is ever left.
-    bool writePayloadFile(int n, const QString& path, QString* error);
+    // Writes payload resource n as `name` (below the open installation
+    // folder `folder`) under a temporary name in the same folder and renames
+    // it into place, so a running copy of the old file is never truncated,
+    // no half-written file is ever left and no planted link is followed.
+    bool writePayloadFile(int n, int folder, const QString& name, QString* error);
 
     // The desktop launcher `name`.desktop; its line is listed even when it
     // could not be written.
@@ -59,7 +82,8 @@ public:
     // all four were written.
     void testClick(const QString& installDir, QStringList& list);
 
-    static bool saveUninstallList(const QStringList& lines, const QString& path, QString* error);
+    // Saves the list as "Uninstall.txt" in the open installation folder.
+    static bool saveUninstallList(const QStringList& lines, int folder, QString* error);
 
 private:
     PayloadSource& payload_;

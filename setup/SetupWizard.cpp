@@ -1,5 +1,7 @@
 #include "setup/SetupWizard.h"
 
+#include "platform/system/ProcessList.h"
+#include "setup/InstallSize.h"
 #include "setup/Installation.h"
 #include "setup/LicenseText.h"
 #include "setup/SetupArt.h"
@@ -125,8 +127,10 @@ TForm1::TForm1(QWidget* parent)
     Folders = system::ShellFolders::fromSystem();
     Payload = std::make_unique<AppendedPayload>();
     isAdministrator = [] { return system::IsAdministrator(); };
+    // Under sudo or pkexec the program starts as the user behind it, with
+    // that user's settings and files; root logged in directly keeps root.
     launchProgram = [](const QString& program, const QString& folder) {
-        QProcess::startDetached(program, {}, folder);
+        system::startDetachedAs(program, folder, system::realUserBehindRoot());
     };
     endProgram = [] { QCoreApplication::exit(0); };
     chooseFolder = [this](const QString& start) {
@@ -185,7 +189,8 @@ TForm1::TForm1(QWidget* parent)
     Button5 = new QPushButton("Browse...", Panel2);
     Button5->setFont(body);
     Button5->setGeometry(378, 144, 75, 21);
-    makeLabel(Panel2, "The program requires at least 12 MB of disk space.", 32, 288, body);
+    makeLabel(Panel2, QStringLiteral("The program requires at least %1 MB of disk space.").arg(FRAMORY_INSTALL_MB), 32,
+              288, body);
     Button6 = makeButton(Panel2, "< Back", 240);
     Button3 = makeButton(Panel2, "Next >", 320);
     Button4 = makeButton(Panel2, "Cancel", 408);
@@ -436,6 +441,9 @@ void TForm1::Button9Click()
         if (!isAdministrator()) ApplyDefaultDestination();
         return;
     }
+    // The uninstall list names the folder as it really is, with no link on
+    // the way, so the uninstaller can walk to it without following one.
+    if (const QString real = QFileInfo(InstallDir).canonicalFilePath(); !real.isEmpty()) InstallDir = real;
     ShowPage(Panel5);
     const int count = ListBox1->count();
     ProgressBar1->setRange(1, count);

@@ -1,11 +1,12 @@
 #include "uninstall/Removal.h"
 
+#include "platform/system/MenuGroup.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,57 +15,24 @@ namespace framory::uninstall {
 
 namespace {
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { if (fd_ >= 0) ::close(fd_); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    Fd& operator=(Fd&& other) noexcept
-    {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = other.fd_;
-        other.fd_ = -1;
-        return *this;
-    }
-    int get() const { return fd_; }
-    int release() { int f = fd_; fd_ = -1; return f; }
-    bool ok() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
-
-bool isCleanAbsolute(const QString& path)
+QByteArray readAllFrom(int fd)
 {
-    return path.startsWith('/') && QDir::cleanPath(path) == path && path != "/";
+    QByteArray data;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        data.append(buf, n);
+    }
+    return data;
 }
 
-// `relative` below the folder `root`: true with the part below it.
-bool below(const QString& root, const QString& path, QString* relative)
+bool isMenuEntryFile(const QString& name)
 {
-    if (root.isEmpty()) return false;
-    const QString prefix = root == "/" ? root : root + "/";
-    if (!path.startsWith(prefix) || path.size() == prefix.size()) return false;
-    *relative = path.mid(prefix.size());
-    return true;
-}
-
-Outcome unlinkBelow(const QString& root, const QString& relative)
-{
-    Fd dir(::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir.ok()) return Outcome::Skipped;
-    const QStringList parts = relative.split('/');
-    for (int i = 0; i + 1 < parts.size(); ++i) {
-        // A symbolic link on the way would lead out of the allowed folder.
-        Fd next(::openat(dir.get(), QFile::encodeName(parts[i]).constData(),
-                         O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!next.ok()) return Outcome::Skipped;
-        dir = std::move(next);
-    }
-    // unlinkat removes a final symbolic link itself, never its target.
-    if (::unlinkat(dir.get(), QFile::encodeName(parts.last()).constData(), 0) != 0) return Outcome::Skipped;
-    return Outcome::Removed;
+    for (const system::MenuEntry& e : system::kMenuEntries)
+        if (name == QLatin1String(e.file)) return true;
+    return false;
 }
 
 } // namespace
@@ -93,55 +61,160 @@ bool loadUninstallList(const QString& path, QStringList* lines, QByteArray* byte
     return true;
 }
 
-AllowedPlaces allowedPlaces(const QStringList& lines, const QByteArray& listBytes,
-                            const system::ShellFolders& folders)
+FoldersOfUser foldersOfUserFromSystem(const system::ShellFolders& own)
 {
-    AllowedPlaces places;
-    places.desktopFolder = system::withoutTrailingSlash(folders.desktop);
-    if (!folders.programs.isEmpty())
-        places.groupFolder = system::withoutTrailingSlash(folders.programs) + "/" + kGroupName;
-    if (lines.size() >= 2) {
-        const QString own = lines.last();
-        const QString dir = QFileInfo(own).path();
-        if (isCleanAbsolute(own) && own.endsWith("/Uninstall.txt") && dir != "/") {
-            QFile f(own);
-            if (f.open(QIODevice::ReadOnly) && f.readAll() == listBytes) places.installDir = dir;
+    return [own](uid_t uid) {
+        if (uid == ::geteuid()) return own;
+        system::ShellFolders f;
+        if (uid == 0) {
+            // A root installation: the system-wide menu places; its launcher
+            // lies on some user's desktop and is recognised by its owner.
+            f.programs = QStringLiteral("/usr/local/share/applications");
+            f.directories = QStringLiteral("/usr/local/share/desktop-directories");
+            f.menus = QStringLiteral("/etc/xdg/menus/applications-merged");
+            if (auto root = system::UserAccount::ofUid(0)) f.desktop = system::desktopFolderBelow(root->home);
+            return f;
+        }
+        if (auto account = system::UserAccount::ofUid(uid)) return system::ShellFolders::ofAccount(*account);
+        return f;
+    };
+}
+
+RemovalPlan::RemovalPlan(const QStringList& lines, const QByteArray& listBytes, const FoldersOfUser& foldersOf)
+{
+    owner_ = ::geteuid();
+    QString folder, name;
+    if (lines.size() >= 2 && system::splitCleanPath(lines.last(), &folder, &name) && name == "Uninstall.txt"
+        && folder != "/") {
+        system::Fd dir = system::openFolderFromRoot(folder);
+        if (dir.ok()) {
+            const system::Fd list(::openat(dir.get(), "Uninstall.txt", O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+            struct stat st;
+            if (list.ok() && ::fstat(list.get(), &st) == 0 && S_ISREG(st.st_mode)
+                && readAllFrom(list.get()) == listBytes) {
+                installFolder_ = std::move(dir);
+                installDir_ = folder;
+                owner_ = st.st_uid;
+            }
         }
     }
-    return places;
+    places_ = foldersOf(owner_);
+    for (QString* place : {&places_.desktop, &places_.programs, &places_.directories, &places_.menus})
+        *place = system::resolvedPath(*place);
 }
 
-Outcome removeListedFile(const AllowedPlaces& places, const QString& line)
+RemovalPlan::~RemovalPlan() = default;
+
+const RemovalPlan::Held& RemovalPlan::heldEntry(const QString& path)
 {
-    // The system would see the name only up to a NUL: another file.
-    if (!isCleanAbsolute(line) || line.contains(QChar(0))) return Outcome::Refused;
-    QString relative;
-    if (below(places.installDir, line, &relative)) return unlinkBelow(places.installDir, relative);
-    if (!places.desktopFolder.isEmpty() && line == places.desktopFolder + "/Framory.desktop")
-        return unlinkBelow(places.desktopFolder, "Framory.desktop");
-    if (below(places.groupFolder, line, &relative) && !relative.contains('/'))
-        return unlinkBelow(places.groupFolder, relative);
-    return Outcome::Refused;
+    auto it = held_.find(path);
+    if (it != held_.end()) return it->second;
+    Held h;
+    if (!installDir_.isEmpty() && path.startsWith(installDir_ + "/"))
+        h.fd = system::openFolderBelow(installFolder_.get(), path.mid(installDir_.size() + 1));
+    else if (!installDir_.isEmpty() && path == installDir_)
+        h.fd = system::Fd(::fcntl(installFolder_.get(), F_DUPFD_CLOEXEC, 0));
+    else
+        h.fd = system::openFolderFromRoot(path);
+    h.error = h.fd.ok() ? 0 : errno;
+    return held_.emplace(path, std::move(h)).first->second;
 }
 
-bool removeGroup(const QString& programsFolder)
+bool RemovalPlan::locate(const QString& line, Target* target)
 {
-    if (programsFolder.isEmpty()) return false;
-    const QByteArray programs = QFile::encodeName(programsFolder);
-    Fd parent(::open(programs.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!parent.ok()) return errno == ENOENT;  // no applications folder: no group either
-    Fd group(::openat(parent.get(), kGroupName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!group.ok()) return true;
-    DIR* d = ::fdopendir(group.release());
-    if (!d) return true;
-    while (dirent* e = ::readdir(d)) {
-        struct stat st;
-        if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) continue;
-        ::unlinkat(::dirfd(d), e->d_name, 0);
+    QString folder, name;
+    if (!system::splitCleanPath(line, &folder, &name)) return false;
+    bool allowed = false;
+    if (!installDir_.isEmpty() && (folder == installDir_ || folder.startsWith(installDir_ + "/"))) {
+        allowed = true;
+    } else if (name == QLatin1String("Framory.desktop")) {
+        if (!places_.desktop.isEmpty() && folder == places_.desktop) {
+            allowed = true;
+        } else if (owner_ == 0 && !installDir_.isEmpty()) {
+            // A root installation made through sudo put the launcher on the
+            // real user's desktop, owned by that user.
+            const Held& h = heldEntry(folder);
+            struct stat st;
+            if (h.fd.ok() && ::fstatat(h.fd.get(), "Framory.desktop", &st, AT_SYMLINK_NOFOLLOW) == 0
+                && st.st_uid != 0) {
+                if (auto user = system::UserAccount::ofUid(st.st_uid))
+                    allowed = system::resolvedPath(system::desktopFolderBelow(user->home)) == folder;
+            }
+        }
+    } else if (!places_.programs.isEmpty() && folder == places_.programs && isMenuEntryFile(name)) {
+        allowed = true;
     }
-    ::closedir(d);
-    ::unlinkat(parent.get(), kGroupName, AT_REMOVEDIR);
+    if (!allowed) return false;
+    const Held& h = heldEntry(folder);
+    target->folder = h.fd.get();
+    target->error = h.error;
+    target->name = name;
     return true;
+}
+
+bool RemovalPlan::mayRemove(int folder, const QString& name) const
+{
+    if (::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0) return false;
+    struct stat dir, file;
+    if (::fstat(folder, &dir) != 0) return false;
+    // In a sticky folder only the owners of the file or the folder may.
+    if ((dir.st_mode & S_ISVTX) && dir.st_uid != ::geteuid() && ::geteuid() != 0
+        && ::fstatat(folder, QFile::encodeName(name).constData(), &file, AT_SYMLINK_NOFOLLOW) == 0
+        && file.st_uid != ::geteuid())
+        return false;
+    return true;
+}
+
+QStringList RemovalPlan::linesWithoutRights(const QStringList& lines)
+{
+    QStringList lacking;
+    for (const QString& line : lines) {
+        Target t;
+        if (!locate(line, &t)) continue;
+        if (t.folder < 0) {
+            if (t.error == EACCES) lacking << line;
+            continue;
+        }
+        struct stat st;
+        if (::fstatat(t.folder, QFile::encodeName(t.name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!mayRemove(t.folder, t.name)) lacking << line;
+    }
+    return lacking;
+}
+
+bool RemovalPlan::removeGroup()
+{
+    const Held& programs = heldEntry(places_.programs);
+    if (!programs.fd.ok()) return programs.error == ENOENT;
+    const bool foreign = ::geteuid() == 0 && owner_ != 0;
+    auto removeIn = [&](int folder, const char* name) {
+        struct stat st;
+        if (folder < 0 || ::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) return;
+        if (foreign && st.st_uid != owner_) return;
+        ::unlinkat(folder, name, 0);
+    };
+    removeIn(heldEntry(places_.menus).fd.get(), system::kMenuFile);
+    removeIn(heldEntry(places_.directories).fd.get(), system::kDirectoryFile);
+    for (const system::MenuEntry& e : system::kMenuEntries) removeIn(programs.fd.get(), e.file);
+    return true;
+}
+
+RemovalPlan::Outcome RemovalPlan::removeLine(const QString& line)
+{
+    Target t;
+    if (!locate(line, &t)) return Outcome::Refused;
+    // A folder that is gone took the file with it.
+    if (t.folder < 0) return t.error == ENOENT ? Outcome::Removed : Outcome::Remains;
+    const QByteArray name = QFile::encodeName(t.name);
+    struct stat st;
+    if (::fstatat(t.folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? Outcome::Removed : Outcome::Remains;
+    if (S_ISDIR(st.st_mode)) return Outcome::Remains;  // folders are never removed
+    // Root removing a user's installation removes only that user's files.
+    if (::geteuid() == 0 && owner_ != 0 && st.st_uid != owner_) return Outcome::Remains;
+    // unlinkat removes a symbolic link itself, never its target.
+    if (::unlinkat(t.folder, name.constData(), 0) != 0 && errno != ENOENT) return Outcome::Remains;
+    return Outcome::Removed;
 }
 
 } // namespace framory::uninstall

@@ -1,21 +1,29 @@
 // Removing what the installer listed. The list is read from a file anyone
-// with write access to the installation folder could have changed, so every
-// line is checked against the few places the installer writes to before
-// anything is deleted.
+// with write access to the installation folder could have changed, and root
+// may run the removal in folders a normal user can change while it runs. So
+// every line is checked against the few places the installer writes to, and
+// every place is opened once from "/" without following links and held open
+// from the check to the deletes, which happen relative to it: nothing is
+// looked up by path again in between.
 #pragma once
 
+#include "platform/system/SafeFiles.h"
 #include "platform/system/ShellFolders.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <map>
+#include <memory>
+
 namespace framory::uninstall {
 
 inline constexpr char kUninstallMarker[] = "Quib Photo Editor Uninstall";
-inline constexpr char kGroupName[] = "Framory";
-// The product page opened after a completed removal.
-inline constexpr char kProductPage[] = "https://framory.example.org/";
+// The product page opened after a completed removal (the publisher's home
+// page, a build setting shared by the three programs).
+inline constexpr char kProductPage[] = FRAMORY_HOME_PAGE;
 
 // The first run is the program started as "Uninstall" (case-sensitive);
 // every other name is the temporary copy's run.
@@ -25,30 +33,64 @@ bool isFirstRun(const QString& executablePath);
 // be read, is empty or does not start with the marker line.
 bool loadUninstallList(const QString& path, QStringList* lines, QByteArray* bytes = nullptr);
 
-// The places a list line may name.
-struct AllowedPlaces {
-    QString installDir;       // empty when the list's own line does not prove it
-    QString desktopFolder;    // only its "Framory.desktop"
-    QString groupFolder;      // files directly inside the menu group
+// The places of a user: the current user's as given, another account's as
+// root sees them.
+using FoldersOfUser = std::function<system::ShellFolders(uid_t uid)>;
+
+// The default: this process's folders for its own user, the system-wide
+// places for root, the account's per-user places for anyone else.
+FoldersOfUser foldersOfUserFromSystem(const system::ShellFolders& own);
+
+class RemovalPlan {
+public:
+    enum class Outcome { Removed, Remains, Refused };
+
+    // The installation folder is the folder of the list's own line (its
+    // last), and only when the file there really is this list: it is read
+    // through the held folder and must hold the same bytes. The list's owner
+    // decides whose menu and desktop places the other lines may name.
+    RemovalPlan(const QStringList& lines, const QByteArray& listBytes, const FoldersOfUser& foldersOf);
+    ~RemovalPlan();
+
+    bool listProven() const { return installFolder_.ok(); }
+    QString installDir() const { return installDir_; }
+    uid_t listOwner() const { return owner_; }
+    const system::ShellFolders& places() const { return places_; }
+
+    // The lines (of `lines`) whose file exists but which this user may not
+    // remove (no write access to its folder): the installation needs
+    // administrator rights.
+    QStringList linesWithoutRights(const QStringList& lines);
+
+    // Removes the menu group: its merged menu file, its directory file and
+    // its entries. False only when the applications folder exists but
+    // cannot be opened; then nothing is removed.
+    bool removeGroup();
+
+    // Removes the file a line names when it lies in an allowed place.
+    // Removed also when it was already gone; Refused for a line outside
+    // every allowed place (nothing touched).
+    Outcome removeLine(const QString& line);
+
+private:
+    struct Target {
+        int folder = -1;
+        int error = 0;  // why the folder could not be opened
+        QString name;
+    };
+    bool locate(const QString& line, Target* target);
+    bool mayRemove(int folder, const QString& name) const;
+
+    QString installDir_;
+    system::Fd installFolder_;
+    uid_t owner_ = 0;
+    system::ShellFolders places_;
+    struct Held {
+        system::Fd fd;
+        int error = 0;  // errno of a failed opening
+    };
+    const Held& heldEntry(const QString& path);
+    std::map<QString, Held> held_;  // folders by path, each opened once
 };
-
-// The installation folder is the folder of the list's own line (its last),
-// and only when that file really is this list: an absolute, clean path
-// ending in "/Uninstall.txt" that holds the same bytes. A list cannot so
-// name a folder it does not lie in.
-AllowedPlaces allowedPlaces(const QStringList& lines, const QByteArray& listBytes,
-                            const system::ShellFolders& folders);
-
-enum class Outcome { Removed, Skipped, Refused };
-
-// Deletes the file a line names when it lies in an allowed place, walking
-// down from that place without following symbolic links. A file that cannot
-// be deleted is skipped; a line outside every allowed place is refused and
-// nothing is touched.
-Outcome removeListedFile(const AllowedPlaces& places, const QString& line);
-
-// Removes the menu group folder: its entries, then the folder. False only
-// when the applications folder exists but cannot be opened.
-bool removeGroup(const QString& programsFolder);
 
 } // namespace framory::uninstall

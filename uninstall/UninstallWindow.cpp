@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
@@ -48,10 +49,18 @@ UninstallEnvironment UninstallEnvironment::fromSystem()
     UninstallEnvironment env;
     env.executable = QCoreApplication::applicationFilePath();
     env.folders = system::ShellFolders::fromSystem();
+    env.foldersOf = foldersOfUserFromSystem(env.folders);
     env.startProgram = [](const QString& program, const QString& folder) {
         QProcess::startDetached(program, {}, folder);
     };
-    env.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    // Root removing through sudo or pkexec opens the page in the real
+    // user's browser, as that user, not as root.
+    env.openUrl = [](const QUrl& url) {
+        if (const auto user = system::realUserBehindRoot())
+            system::startDetachedAs(QStringLiteral("xdg-open"), user->home, user, {url.toString()});
+        else
+            QDesktopServices::openUrl(url);
+    };
     env.endProgram = [] { QCoreApplication::exit(0); };
     return env;
 }
@@ -139,14 +148,28 @@ bool TForm1::FirstRun()
         RequestEnd();
         return false;
     }
-    if (system::anyProcessNameContains(QStringLiteral("Framory"), env_.procRoot)) {
+    // Only a Framory started from this installation keeps its files busy.
+    const QString installDir = QFileInfo(env_.executable).absolutePath();
+    if (system::programRunsFrom(installDir, QStringLiteral("Framory"), env_.procRoot)) {
         Cancelled = true;
         ProgramRunning = true;
         return true;
     }
+    // Nothing is copied or started for a user who could not remove the
+    // installation anyway.
+    QStringList lines;
+    QByteArray bytes;
+    if (loadUninstallList(installDir + "/Uninstall.txt", &lines, &bytes)) {
+        RemovalPlan plan(lines, bytes, foldersOf());
+        if (NeedsAdministrator(plan, lines)) {
+            Cancelled = true;
+            RequestEnd();
+            return false;
+        }
+    }
     // A folder of our own: a fixed name in the shared temporary folder could
     // be planted by another user before we write or start it.
-    TempFolder = system::makePrivateTempFolder(QStringLiteral("framory-uninstall-"));
+    TempFolder = system::makePrivateTempFolder(QString::fromLatin1(kTempPrefix));
     if (!TempFolder.isEmpty()) {
         const QString copy = TempFolder + "/QuibUtemp";
         QFile::copy(env_.executable, copy);
@@ -156,6 +179,22 @@ bool TForm1::FirstRun()
     }
     RequestEnd();
     return false;
+}
+
+FoldersOfUser TForm1::foldersOf() const
+{
+    return env_.foldersOf ? env_.foldersOf : foldersOfUserFromSystem(env_.folders);
+}
+
+bool TForm1::NeedsAdministrator(RemovalPlan& plan, const QStringList& lines)
+{
+    if (plan.linesWithoutRights(lines.mid(1)).isEmpty()) return false;
+    const QString dir = plan.installDir().isEmpty() ? QFileInfo(env_.executable).absolutePath() : plan.installDir();
+    PlainMessage(QStringLiteral("Removing Framory from %1 needs administrator rights, so nothing was removed.\n"
+                                "Run the uninstaller with sudo:\nsudo \"%1/Uninstall\"")
+                     .arg(dir),
+                 QMessageBox::Warning);
+    return true;
 }
 
 bool TForm1::CopyRun()
@@ -196,25 +235,43 @@ void TForm1::Timer1Timer()
     QCoreApplication::processEvents();
     QThread::msleep(200);
 
-    if (!removeGroup(env_.folders.programs)) {
+    QStringList lines;
+    for (int i = 0; i < count; ++i) lines << ListBox1->item(i)->text();
+    // Every place is opened here and held to the last delete.
+    RemovalPlan plan(lines, listBytes_, foldersOf());
+    if (NeedsAdministrator(plan, lines)) {
+        close();
+        return;
+    }
+    env_.afterCheck();
+    if (!plan.removeGroup()) {
         PlainMessage(QStringLiteral("Can not delete program item,Uninstall not be complete."), QMessageBox::NoIcon);
         RequestEnd();
         return;
     }
-    QStringList lines;
-    for (int i = 0; i < count; ++i) lines << ListBox1->item(i)->text();
-    const AllowedPlaces places = allowedPlaces(lines, listBytes_, env_.folders);
     for (int i = 1; i < count; ++i) {
         Label30->setText(lines[i]);
-        if (removeListedFile(places, lines[i]) == Outcome::Refused) RefusedLines << lines[i];
+        switch (plan.removeLine(lines[i])) {
+        case RemovalPlan::Outcome::Removed: break;
+        case RemovalPlan::Outcome::Refused: RefusedLines << lines[i]; [[fallthrough]];
+        case RemovalPlan::Outcome::Remains: RemainingLines << lines[i]; break;
+        }
         ProgressBar1->setValue(i);
         QThread::msleep(10);
         QCoreApplication::processEvents();
     }
-    if (!RefusedLines.isEmpty()) {
-        PlainMessage(QStringLiteral("These entries of the uninstall list lie outside the Framory folders and were "
-                                    "not removed:\n") + RefusedLines.join('\n'),
-                     QMessageBox::Warning);
+    if (!RemainingLines.isEmpty()) {
+        // Success is only claimed when every listed file is gone.
+        QString text = QStringLiteral("Framory was not completely removed from your computer. %1 of its files "
+                                      "remain:\n").arg(RemainingLines.size());
+        text += RemainingLines.mid(0, 20).join('\n');
+        if (RemainingLines.size() > 20) text += QStringLiteral("\n...");
+        if (!RefusedLines.isEmpty())
+            text += QStringLiteral("\n\nThe uninstall list names files outside the Framory folders; they were "
+                                   "left alone.");
+        PlainMessage(text, QMessageBox::Warning);
+        close();
+        return;
     }
     QMessageBox done(QMessageBox::Question, QStringLiteral("Tip"),
                      QStringLiteral("Framory was successfully removed from your computer."), QMessageBox::Ok, this);
@@ -227,8 +284,17 @@ void TForm1::Timer1Timer()
 void TForm1::closeEvent(QCloseEvent* event)
 {
     event->accept();
-    // The copy run's list goes; the copy itself and its folder stay behind.
-    if (!firstRun_) QFile::remove(QFileInfo(env_.executable).absolutePath() + "/Uninstall.txt");
+    if (!firstRun_) {
+        // The copy run's list goes, and with it the private folder the first
+        // run made: a running program may remove its own file here.
+        const QFileInfo self(env_.executable);
+        const QString folder = self.absolutePath();
+        QFile::remove(folder + "/Uninstall.txt");
+        if (QFileInfo(folder).fileName().startsWith(QLatin1String(kTempPrefix))) {
+            QFile::remove(self.absoluteFilePath());
+            QDir().rmdir(folder);
+        }
+    }
     if (!EndRequested) RequestEnd();
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/system/ShellFolders.h"
+#include "uninstall/Removal.h"
 
 #include <QTimer>
 #include <QUrl>
@@ -19,11 +20,19 @@ class QPushButton;
 namespace framory::uninstall {
 
 inline constexpr char kUninstallTitle[] = "Framory Uninstall";
+// The first run's private temporary folders are named so.
+inline constexpr char kTempPrefix[] = "framory-uninstall-";
 
 struct UninstallEnvironment {
     QString executable;   // the running program's path
     QString procRoot = QStringLiteral("/proc");
     system::ShellFolders folders;
+    // Whose places a list owned by a user may name; by default this user's
+    // own folders, the system-wide ones for root, the account's otherwise.
+    FoldersOfUser foldersOf;
+    // Runs between the check of the installation and the deletes (tests
+    // change the folders there).
+    std::function<void()> afterCheck = [] {};
     std::function<void(const QString& program, const QString& folder)> startProgram;
     std::function<void(const QUrl& url)> openUrl;
     std::function<void()> endProgram;
@@ -48,6 +57,7 @@ public:
     bool EndRequested = false;
     QString TempFolder;          // the private folder the first run copied into
     QStringList RefusedLines;    // list lines outside the installer's places
+    QStringList RemainingLines;  // listed files that were not removed
 
     // Decides the run and does its first part. False when the program is to
     // end without showing the window.
@@ -62,7 +72,11 @@ private:
     bool FirstRun();
     bool CopyRun();
     void RequestEnd();
+    // True (after telling the user) when this user may not remove the
+    // installation: it needs administrator rights.
+    bool NeedsAdministrator(RemovalPlan& plan, const QStringList& lines);
     void PlainMessage(const QString& text, int icon);
+    FoldersOfUser foldersOf() const;
 
     UninstallEnvironment env_;
     bool firstRun_ = false;

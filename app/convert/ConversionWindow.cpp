@@ -3,6 +3,7 @@
 #include "app/assets/Art.h"
 #include "app/convert/SetupIni.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/Messages.h"
 
 #include <algorithm>
 #include <utility>
@@ -367,7 +368,7 @@ void TRUN_FORM::changeEvent(QEvent* e)
 
 void TRUN_FORM::FormShow()
 {
-    const QString ini = SetupIniPath();
+    const QString ini = framory::SetupIniReadPath(SetupIniPath());
     Edit1->setText(framory::ReadIniValue(ini, kSetup, QStringLiteral("OutputDir"), QString()));
     if (framory::ReadIniValue(ini, kSetup, QStringLiteral("OutputOption"), QStringLiteral("0")) != QLatin1String("0"))
         RadioButton2->setChecked(true);
@@ -527,11 +528,18 @@ void TRUN_FORM::KivButton1Click()
         return;
     }
     RunConversion();
-    framory::WriteIniValues(SetupIniPath(), kSetup,
-                            {{QStringLiteral("OutputDir"), Edit1->text()},
-                             {QStringLiteral("OutputOption"),
-                              RadioButton1->isChecked() ? QStringLiteral("0") : QStringLiteral("1")},
-                             {QStringLiteral("OutputFormat"), QString::number(std::max(0, ComboBox1->currentIndex()))}});
+    // Each user's own settings file; the program folder's copy stays the
+    // defaults. A failed save is reported once per run.
+    QString error;
+    if (!framory::WriteUserSetupValues(
+            SetupIniPath(), kSetup,
+            {{QStringLiteral("OutputDir"), Edit1->text()},
+             {QStringLiteral("OutputOption"), RadioButton1->isChecked() ? QStringLiteral("0") : QStringLiteral("1")},
+             {QStringLiteral("OutputFormat"), QString::number(std::max(0, ComboBox1->currentIndex()))}},
+            &error)
+        && framory::FirstSetupSaveFailure())
+        framory::ShowMessage(this, QStringLiteral("The settings could not be written to %1.\nThe destination and "
+                                                  "the format will not be remembered.").arg(error));
     close();
 }
 

@@ -1,7 +1,10 @@
 #include "app/convert/SetupIni.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QStringList>
 
 namespace framory {
@@ -63,9 +66,10 @@ QString ReadIniValue(const QString& path, const QString& section, const QString&
     return fallback;
 }
 
-bool WriteIniValues(const QString& path, const QString& section, const QList<QPair<QString, QString>>& values)
+bool WriteIniValues(const QString& path, const QString& section, const QList<QPair<QString, QString>>& values,
+                    const QString& basePath)
 {
-    QStringList lines = ReadLines(path);
+    QStringList lines = ReadLines(basePath.isEmpty() ? path : basePath);
     QList<bool> done(values.size(), false);
     qsizetype sectionEnd = -1;  // index after the last line of the section
     bool inSection = false;
@@ -106,6 +110,43 @@ bool WriteIniValues(const QString& path, const QString& section, const QList<QPa
     if (file.write(bytes) != bytes.size())
         return false;
     return file.commit();
+}
+
+QString UserSetupIniPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Framory/Setup.ini");
+}
+
+QString SetupIniReadPath(const QString& programCopy)
+{
+    const QString user = UserSetupIniPath();
+    return QFileInfo::exists(user) ? user : programCopy;
+}
+
+bool WriteUserSetupValues(const QString& programCopy, const QString& section,
+                          const QList<QPair<QString, QString>>& values, QString* error)
+{
+    const QString path = UserSetupIniPath();
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        if (error) *error = QStringLiteral("%1: the folder cannot be made").arg(folder);
+        return false;
+    }
+    const QString base = QFileInfo::exists(path) ? QString() : programCopy;
+    if (!WriteIniValues(path, section, values, base)) {
+        if (error)
+            *error = QFileInfo(folder).isWritable() ? path : path + QStringLiteral(" (permission denied)");
+        return false;
+    }
+    return true;
+}
+
+bool FirstSetupSaveFailure()
+{
+    static bool reported = false;
+    const bool first = !reported;
+    reported = true;
+    return first;
 }
 
 } // namespace framory

@@ -6,15 +6,6 @@
 #include <QPainterPath>
 #include <QWindow>
 
-#ifndef FRAMORY_HOME_PAGE
-#define FRAMORY_HOME_PAGE "https://framory.org"
-#endif
-#ifndef FRAMORY_SUPPORT_EMAIL
-#define FRAMORY_SUPPORT_EMAIL "support@framory.org"
-#endif
-#ifndef FRAMORY_PRODUCT_PAGE
-#define FRAMORY_PRODUCT_PAGE "https://framory.org/framory"
-#endif
 
 namespace framory {
 
@@ -71,7 +62,7 @@ void InstallFontSubstitutions()
 
 QString HomePageAddress() { return QStringLiteral(FRAMORY_HOME_PAGE); }
 QString SupportEmailAddress() { return QStringLiteral(FRAMORY_SUPPORT_EMAIL); }
-QString ProductPageAddress() { return QStringLiteral(FRAMORY_PRODUCT_PAGE); }
+QString ProductPageAddress() { return QStringLiteral(FRAMORY_HOME_PAGE); }
 
 } // namespace framory
 

@@ -1,18 +1,27 @@
 #include "platform/system/DesktopEntry.h"
 
-#include <QFile>
+#include "platform/system/SafeFiles.h"
+
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUrl>
 
 namespace framory::system {
 
 namespace {
 
-// Escapes a value of the key file format (backslash, control characters,
-// a leading space that would otherwise be trimmed).
+bool isWebAddress(const QString& target)
+{
+    const QUrl url(target);
+    const QString scheme = url.scheme().toLower();
+    return scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "ftp";
+}
+
+} // namespace
+
 QString escapeValue(const QString& v)
 {
+    // Backslash, control characters and a leading space, which the key file
+    // format would otherwise trim.
     QString out;
     for (int i = 0; i < v.size(); ++i) {
         const QChar c = v[i];
@@ -25,15 +34,6 @@ QString escapeValue(const QString& v)
     }
     return out;
 }
-
-bool isWebAddress(const QString& target)
-{
-    const QUrl url(target);
-    const QString scheme = url.scheme().toLower();
-    return scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "ftp";
-}
-
-} // namespace
 
 QString execArgument(const QString& arg)
 {
@@ -51,36 +51,38 @@ QString execArgument(const QString& arg)
 }
 
 QString desktopEntryText(const QString& name, const QString& target, const QString& arguments,
-                         const QString& description)
+                         const QString& description, const EntryDetails& details)
 {
-    QString t = "[Desktop Entry]\nVersion=1.4\n";
-    if (isWebAddress(target)) {
-        t += "Type=Link\n";
-        t += "Name=" + escapeValue(name) + "\n";
-        if (!description.isEmpty()) t += "Comment=" + escapeValue(description) + "\n";
-        t += "URL=" + escapeValue(target) + "\n";
-        return t;
-    }
-    const QFileInfo info(target);
-    QString exec;
-    if (info.isExecutable() && !info.isDir())
-        exec = execArgument(target);
-    else
-        exec = "xdg-open " + execArgument(target);
-    if (!arguments.isEmpty()) exec += " " + escapeValue(arguments);
-    t += "Type=Application\n";
-    t += "Name=" + escapeValue(name) + "\n";
+    // Always an application entry: menus built on GLib list no link entries,
+    // so a web address is opened through xdg-open like a document.
+    QString t = "[Desktop Entry]\nVersion=1.4\nType=Application\n";
+    t += "Name=" + escapeValue(details.name.isEmpty() ? name : details.name) + "\n";
     if (!description.isEmpty()) t += "Comment=" + escapeValue(description) + "\n";
+    QString exec;
+    QString folder;
+    if (isWebAddress(target)) {
+        exec = "xdg-open " + execArgument(target);
+    } else {
+        const QFileInfo info(target);
+        folder = info.absolutePath();
+        if (info.isExecutable() && !info.isDir())
+            exec = execArgument(target);
+        else
+            exec = "xdg-open " + execArgument(target);
+    }
+    if (!arguments.isEmpty()) exec += " " + escapeValue(arguments);
+    if (details.takesFile) exec += " %f";
     t += "Exec=" + exec + "\n";
-    t += "Path=" + escapeValue(info.absolutePath()) + "\n";
+    if (!folder.isEmpty()) t += "Path=" + escapeValue(folder) + "\n";
+    if (!details.icon.isEmpty()) t += "Icon=" + escapeValue(details.icon) + "\n";
     t += "Terminal=false\n";
-    if (info.isExecutable()) t += "Categories=AudioVideo;Video;\n";
-    else t += "Categories=Utility;\n";
+    if (!details.wmClass.isEmpty()) t += "StartupWMClass=" + escapeValue(details.wmClass) + "\n";
+    if (!details.mimeTypes.isEmpty()) t += "MimeType=" + details.mimeTypes + "\n";
     return t;
 }
 
 bool CreateShortcut(const QString& target, const QString& arguments, const QString& linkFile,
-                    const QString& description, QString* error, bool executable)
+                    const QString& description, QString* error, const EntryDetails& details)
 {
     if (!linkFile.endsWith(".desktop", Qt::CaseInsensitive)) {
         if (error) *error = QStringLiteral("EXT name only is 'DESKTOP'!");
@@ -89,22 +91,12 @@ bool CreateShortcut(const QString& target, const QString& arguments, const QStri
     const QFileInfo link(linkFile);
     QString name = link.fileName();
     name.chop(8);
-    // Written whole under a temporary name and renamed, so a menu never reads
-    // half an entry.
-    QSaveFile f(linkFile);
-    if (!f.open(QIODevice::WriteOnly)) {
-        if (error) *error = f.errorString();
-        return false;
-    }
-    f.write(desktopEntryText(name, target, arguments, description).toUtf8());
-    if (!f.commit()) {
-        if (error) *error = f.errorString();
-        return false;
-    }
-    QFile::Permissions perms = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
-    if (executable) perms |= QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
-    QFile::setPermissions(linkFile, perms);
-    return true;
+    const QByteArray text = desktopEntryText(name, target, arguments, description, details).toUtf8();
+    const mode_t mode = details.executable ? 0755 : 0644;
+    if (details.owner)
+        return writeFileAsUser(details.owner->uid, details.owner->gid, link.absolutePath(), link.fileName(), mode,
+                               text, error);
+    return writeFileAt(link.absolutePath(), link.fileName(), mode, text, error);
 }
 
 } // namespace framory::system

@@ -1,5 +1,7 @@
 #include "tests/convert/ConversionHarness.h"
 
+#include "app/convert/SetupIni.h"
+
 #include "app/convert/ConfirmBox.h"
 #include "app/preview/EffectsWindow.h"
 #include "app/shell/ProgramStart.h"
@@ -55,6 +57,9 @@ void ConversionTest::SetUpTestSuite()
     Form1->show();
     answerer = new framory::DialogAnswerer;
     static QTemporaryDir folder;
+    // Settings are per user: a private config folder for this program.
+    static QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     programFolder = folder.path() + QLatin1Char('/');
     QFile::link(QStringLiteral(FRAMORY_LIBAV_DIR), programFolder + QStringLiteral("LibAV"));
     Form1->ProgramFolder = programFolder;
@@ -65,6 +70,7 @@ void ConversionTest::SetUp()
 {
     work = std::make_unique<QTemporaryDir>();
     QFile::remove(programFolder + QStringLiteral("Setup.ini"));
+    QFile::remove(framory::UserSetupIniPath());
     answerer->Seen.clear();
     answerer->OnSure = [](int mode, const QString& message) {
         if (message.contains(QLatin1String("Generation process finish!")))

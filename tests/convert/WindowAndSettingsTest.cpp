@@ -127,8 +127,13 @@ TEST_F(ConversionTest, SetupIniValuesAndFallbacks)
 
 TEST_F(ConversionTest, SetupIniIsWrittenAfterTheRunKeepingOtherLines)
 {
-    const QString ini = programFolder + QStringLiteral("Setup.ini");
-    WriteAll(ini, "; mine\n[Other]\nA=1\n[Setup]\nOutputFormat=1\nExtra=yes\n");
+    // The program folder's copy gives the defaults; the user's own file,
+    // started from it, takes the values.
+    const QString programCopy = programFolder + QStringLiteral("Setup.ini");
+    const QByteArray defaults = "; mine\n[Other]\nA=1\n[Setup]\nOutputFormat=1\nExtra=yes\n";
+    WriteAll(programCopy, defaults);
+    const QString ini = framory::UserSetupIniPath();
+    EXPECT_FALSE(QFileInfo::exists(ini));
     Open(Corpus("clip160x120_25fps_10.9s.avi"));
     Range(0, 600000, 1);
     const QString out = Out("w");
@@ -139,8 +144,14 @@ TEST_F(ConversionTest, SetupIniIsWrittenAfterTheRunKeepingOtherLines)
     EXPECT_EQ(framory::ReadIniValue(ini, "Setup", "Extra", "?"), "yes");
     EXPECT_EQ(framory::ReadIniValue(ini, "Other", "A", "?"), "1");
     EXPECT_TRUE(ReadAll(ini).startsWith("; mine\n"));
-    // no temporary file is left beside it
-    EXPECT_EQ(QDir(programFolder).entryList(QDir::Files), QStringList{"Setup.ini"});
+    // no temporary file is left beside it, and the program's copy is unchanged
+    EXPECT_EQ(QDir(QFileInfo(ini).path()).entryList(QDir::Files), QStringList{"Setup.ini"});
+    EXPECT_EQ(ReadAll(programCopy), defaults);
+    // the next showing reads the user's file
+    LookAtWindow(false, [&](TRUN_FORM* f) {
+        EXPECT_EQ(f->Edit1->text(), out);
+        EXPECT_EQ(f->ComboBox1->currentIndex(), 6);
+    });
 
     // a run in animated mode stores the first format
     Form1->RadioButton2->setChecked(true);
@@ -148,6 +159,26 @@ TEST_F(ConversionTest, SetupIniIsWrittenAfterTheRunKeepingOtherLines)
     RunTo(out, 0);
     EXPECT_EQ(framory::ReadIniValue(ini, "Setup", "OutputFormat", "?"), "0");
     Form1->RadioButton1->setChecked(true);
+}
+
+TEST_F(ConversionTest, SettingsThatCannotBeSavedAreReportedOnce)
+{
+    // The settings folder cannot be made: a plain file stands where it goes.
+    const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+    const QString blocker = work->filePath(QStringLiteral("config-file"));
+    WriteAll(blocker, "not a folder");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(blocker));
+    Open(Corpus("clip160x120_25fps_10.9s.avi"));
+    const QString out = Out("w");
+    for (int run = 0; run < 2; ++run) {
+        Range(0, 600000, 1);
+        RunTo(out, 6);
+    }
+    qputenv("XDG_CONFIG_HOME", config);
+    const QStringList reports = answerer->Seen.filter(QStringLiteral("The settings could not be written to"));
+    ASSERT_EQ(reports.size(), 1) << answerer->Seen.join(" | ").toStdString();
+    EXPECT_TRUE(reports[0].contains(blocker + QStringLiteral("/Framory")));
+    EXPECT_FALSE(QFileInfo::exists(programFolder + QStringLiteral("Setup.ini"))) << "the program's copy is not written";
 }
 
 TEST_F(ConversionTest, FolderDialogCancelledWithEmptyFieldGoesBackToTheVideoFolder)

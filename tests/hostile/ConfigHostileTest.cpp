@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace framory;
@@ -95,23 +97,43 @@ TEST(SetupIniHostile, DamagedFilesGiveTheirValueOrTheFallback)
     EXPECT_TRUE(QFileInfo(ini).isDir());
 }
 
-// A write that cannot happen leaves the old file as it was.
+// A write that cannot happen leaves the old file as it was. File modes bind
+// only a normal user: run as root, the checks run in a child process that
+// drops to the user nobody.
 TEST(SetupIniHostile, RefusedWritesLeaveTheOldFile)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "file modes do not bind the superuser";
     QTemporaryDir dir(FRAMORY_TEST_DATA_DIR "/hostile-ini-XXXXXX");
+    const bool root = ::geteuid() == 0;
+    if (root) ASSERT_EQ(::chown(QFile::encodeName(dir.path()).constData(), 65534, 65534), 0);
     const QString ini = dir.filePath("Setup.ini");
     const QByteArray old = "[Setup]\nOutputDir=/old\n";
-    WriteBytes(ini, old);
-    ::chmod(QFile::encodeName(ini).constData(), 0444);
-    EXPECT_FALSE(WriteIniValues(ini, "Setup", {{"OutputDir", "/new"}}));
-    EXPECT_EQ(ReadBytes(ini), old);
-    ::chmod(QFile::encodeName(ini).constData(), 0644);
-    ::chmod(QFile::encodeName(dir.path()).constData(), 0555);
-    EXPECT_FALSE(WriteIniValues(ini, "Setup", {{"OutputDir", "/new"}}));
-    EXPECT_EQ(ReadBytes(ini), old);
-    ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+    // The number of the first check that failed, or 0.
+    auto checks = [&]() -> int {
+        WriteBytes(ini, old);
+        ::chmod(QFile::encodeName(ini).constData(), 0444);
+        if (WriteIniValues(ini, "Setup", {{"OutputDir", "/new"}})) return 1;
+        if (ReadBytes(ini) != old) return 2;
+        ::chmod(QFile::encodeName(ini).constData(), 0644);
+        ::chmod(QFile::encodeName(dir.path()).constData(), 0555);
+        if (WriteIniValues(ini, "Setup", {{"OutputDir", "/new"}})) return 3;
+        if (ReadBytes(ini) != old) return 4;
+        ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+        return 0;
+    };
+    if (!root) {
+        EXPECT_EQ(checks(), 0);
+        return;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)
+            ::_exit(100);
+        ::_exit(checks());
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // Each hostile line of an uninstall list against a small installation with
@@ -130,10 +152,16 @@ TEST(UninstallListHostile, EveryLineGetsItsOutcomeAndNothingElseIsTouched)
     ASSERT_TRUE(QDir().mkpath(root + "/desk"));
     ASSERT_TRUE(QFile::link(root + "/outside", inst + "/LibAV/escape"));
 
-    AllowedPlaces places;
-    places.installDir = inst;
-    places.desktopFolder = root + "/desk";
-    places.groupFolder = root + "/apps/Framory";
+    // A proven list: the installation folder holds exactly these bytes.
+    const QStringList lines{kUninstallMarker, inst + "/Uninstall.txt"};
+    const QByteArray bytes = lines.join("\r\n").toLocal8Bit() + "\r\n";
+    WriteBytes(inst + "/Uninstall.txt", bytes);
+    system::ShellFolders places;
+    places.desktop = root + "/desk";
+    places.programs = root + "/apps";
+    RemovalPlan plan(lines, bytes, [&](uid_t) { return places; });
+    ASSERT_TRUE(plan.listProven());
+    using Outcome = RemovalPlan::Outcome;
 
     const QString longName(300, 'a');
     QString deepPath = inst;
@@ -156,15 +184,17 @@ TEST(UninstallListHostile, EveryLineGetsItsOutcomeAndNothingElseIsTouched)
         {"the root", "/", Outcome::Refused},
         {"home shorthand", "~/outside/victim.txt", Outcome::Refused},
         {"outside file by its full name", victim, Outcome::Refused},
-        {"through a link to outside", inst + "/LibAV/escape/victim.txt", Outcome::Skipped},
-        {"a folder of the installation", inst + "/LibAV", Outcome::Skipped},
-        {"name longer than the system allows", inst + "/" + longName, Outcome::Skipped},
-        {"path of 5000 characters", deepPath + "/x", Outcome::Skipped},
-        {"line of a megabyte", inst + "/" + QString(1 << 20, 'm'), Outcome::Skipped},
+        {"through a link to outside", inst + "/LibAV/escape/victim.txt", Outcome::Remains},
+        {"a folder of the installation", inst + "/LibAV", Outcome::Remains},
+        {"name longer than the system allows", inst + "/" + longName, Outcome::Remains},
+        // Nothing of that name exists: it is gone.
+        {"path of 5000 characters", deepPath + "/x", Outcome::Removed},
+        {"line of a megabyte", inst + "/" + QString(1 << 20, 'm'), Outcome::Remains},
         {"NUL before '..'", inst + "/LibAV" + QChar(0) + "/../../outside/victim.txt", Outcome::Refused},
-        {"carriage return inside", inst + "/Frame\rory", Outcome::Skipped},
+        {"carriage return inside", inst + "/Frame\rory", Outcome::Removed},
         {"another launcher on the desktop", root + "/desk/Other.desktop", Outcome::Refused},
         {"a file below the menu group's folders", root + "/apps/Framory/sub/x.desktop", Outcome::Refused},
+        {"another program's menu entry", root + "/apps/other.desktop", Outcome::Refused},
         {"the installed program", inst + "/Framory", Outcome::Removed},
     };
     for (const auto& row : rows) {
@@ -173,12 +203,12 @@ TEST(UninstallListHostile, EveryLineGetsItsOutcomeAndNothingElseIsTouched)
         WriteBytes(inst + "/Setup.ini", "");
         WriteBytes(victim, "precious");
         WriteBytes(root + "/desk/Other.desktop", "mine");
-        EXPECT_EQ(static_cast<int>(removeListedFile(places, row.line)), static_cast<int>(row.expected));
+        EXPECT_EQ(static_cast<int>(plan.removeLine(row.line)), static_cast<int>(row.expected));
         EXPECT_EQ(ReadBytes(victim), "precious");
         EXPECT_EQ(ReadBytes(root + "/desk/Other.desktop"), "mine");
         EXPECT_TRUE(QFileInfo(inst + "/LibAV/escape").isSymLink());
         EXPECT_TRUE(QFileInfo(inst + "/LibAV").isDir());
-        if (row.expected != Outcome::Removed) {
+        if (row.line != inst + "/Framory") {
             EXPECT_EQ(ReadBytes(inst + "/Framory"), "program");
             EXPECT_TRUE(QFileInfo::exists(inst + "/Setup.ini"));
         }
@@ -193,9 +223,12 @@ TEST(UninstallListHostile, NulInsideANameIsRefused)
     const QString inst = sandbox.path() + "/inst";
     ASSERT_TRUE(QDir().mkpath(inst));
     WriteBytes(inst + "/Setup.ini", "");
-    AllowedPlaces places;
-    places.installDir = inst;
-    EXPECT_EQ(removeListedFile(places, inst + "/Setup.ini" + QChar(0) + "junk"), Outcome::Refused);
+    const QStringList lines{kUninstallMarker, inst + "/Uninstall.txt"};
+    const QByteArray bytes = lines.join("\r\n").toLocal8Bit() + "\r\n";
+    WriteBytes(inst + "/Uninstall.txt", bytes);
+    RemovalPlan plan(lines, bytes, [](uid_t) { return system::ShellFolders(); });
+    ASSERT_TRUE(plan.listProven());
+    EXPECT_EQ(plan.removeLine(inst + "/Setup.ini" + QChar(0) + "junk"), RemovalPlan::Outcome::Refused);
     EXPECT_TRUE(QFileInfo::exists(inst + "/Setup.ini"));
 }
 
@@ -214,11 +247,11 @@ TEST(UninstallListHostile, BlankAndOverlongLinesDoNotHideTheOwnLine)
     QByteArray read;
     ASSERT_TRUE(loadUninstallList(list, &lines, &read));
     EXPECT_EQ(lines.size(), 6);
-    EXPECT_EQ(allowedPlaces(lines, read, {}).installDir, inst);
+    EXPECT_EQ(RemovalPlan(lines, read, [](uid_t) { return system::ShellFolders(); }).installDir(), inst);
     // The same list without its final line end.
     bytes.chop(2);
     WriteBytes(list, bytes);
     ASSERT_TRUE(loadUninstallList(list, &lines, &read));
     EXPECT_EQ(lines.last(), list);
-    EXPECT_EQ(allowedPlaces(lines, read, {}).installDir, inst);
+    EXPECT_EQ(RemovalPlan(lines, read, [](uid_t) { return system::ShellFolders(); }).installDir(), inst);
 }

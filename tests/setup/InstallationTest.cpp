@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace framory;
@@ -27,6 +28,8 @@ protected:
         folders.documents = sandbox.path() + "/home/Documents";
         folders.desktop = sandbox.path() + "/home/Desktop";
         folders.programs = sandbox.path() + "/share/applications";
+        folders.directories = sandbox.path() + "/share/desktop-directories";
+        folders.menus = sandbox.path() + "/config/menus/applications-merged";
         // A folder name with a space and shell characters exercises the
         // quoting of the launchers.
         installDir = sandbox.path() + "/My Apps/Fra$me`ry/";
@@ -45,10 +48,10 @@ protected:
         QStringList lines{kUninstallMarker};
         for (int n = 1; n <= written; ++n) lines << installDir + payloadFileNames()[n - 1];
         if (desktop) lines << folders.desktop + "/Framory.desktop";
-        const QString g = folders.programs + "/Framory/";
+        const QString g = folders.programs + "/";
         if (group)
-            lines << g + "Framory.desktop" << g + "Framory HELP.desktop" << g + "Uninstall.desktop"
-                  << g + "Framory on the Web.desktop";
+            lines << g + "framory-framory.desktop" << g + "framory-help.desktop" << g + "framory-uninstall.desktop"
+                  << g + "framory-web.desktop";
         lines << installDir + "Uninstall.txt";
         return lines;
     }
@@ -68,7 +71,7 @@ protected:
     QList<int> progress;
 };
 
-TEST_F(InstallationTest, ListHasNineteenOrEighteenLinesForTheIconChoice)
+TEST_F(InstallationTest, ListHasTwentyOrNineteenLinesForTheIconChoice)
 {
     for (const bool desktopIcon : {true, false}) {
         SCOPED_TRACE(desktopIcon);
@@ -78,29 +81,30 @@ TEST_F(InstallationTest, ListHasNineteenOrEighteenLinesForTheIconChoice)
         const InstallOutcome outcome = install(payload, desktopIcon);
         EXPECT_FALSE(outcome.payloadFailed);
         EXPECT_TRUE(outcome.listSaved);
-        const QStringList expected = expectedList(12, desktopIcon, true);
-        EXPECT_EQ(expected.size(), desktopIcon ? 19 : 18);
+        const QStringList expected = expectedList(13, desktopIcon, true);
+        EXPECT_EQ(expected.size(), desktopIcon ? 20 : 19);
         EXPECT_EQ(outcome.uninstallList, expected);
         // Exact bytes: CR LF after every line, the last included, no BOM.
         EXPECT_EQ(readAll(installDir + "Uninstall.txt"), listBytes(expected));
         EXPECT_EQ(QFileInfo::exists(folders.desktop + "/Framory.desktop"), desktopIcon);
-        EXPECT_EQ(progress, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+        EXPECT_EQ(progress, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
         EXPECT_TRUE(messages.isEmpty());
     }
     FakePayload payload;
-    for (int n = 1; n <= 12; ++n)
+    for (int n = 1; n <= 13; ++n)
         EXPECT_EQ(readAll(installDir + payloadFileNames()[n - 1]), payload.content(n)) << n;
     EXPECT_TRUE(QFileInfo(installDir + "Framory").isExecutable());
+    EXPECT_FALSE(QFileInfo(installDir + "Framory.png").isExecutable());
     EXPECT_TRUE(QFileInfo(installDir + "LibAV/libavcodec.so.59").isExecutable());
     EXPECT_FALSE(QFileInfo(installDir + "Setup.ini").isExecutable());
     // Nothing of the temporary names is left behind.
-    EXPECT_EQ(QDir(installDir).entryList(QDir::Files | QDir::Hidden).size(), 5);
+    EXPECT_EQ(QDir(installDir).entryList(QDir::Files | QDir::Hidden).size(), 6);
     EXPECT_EQ(QDir(installDir + "LibAV").entryList(QDir::Files | QDir::Hidden).size(), 8);
 }
 
 TEST_F(InstallationTest, FailureAtPayloadNListsOnlyTheFilesWritten)
 {
-    for (const int failAt : {1, 2, 7, 12}) {
+    for (const int failAt : {1, 2, 7, 13}) {
         SCOPED_TRACE(failAt);
         messages.clear();
         QDir(installDir).removeRecursively();
@@ -116,14 +120,14 @@ TEST_F(InstallationTest, FailureAtPayloadNListsOnlyTheFilesWritten)
     }
 }
 
-TEST_F(InstallationTest, LaunchersPassDesktopFileValidateAndOpenTheirTargets)
+TEST_F(InstallationTest, EntriesFormAMenuGroupAndPassDesktopFileValidate)
 {
     FakePayload payload;
     install(payload, true);
-    const QString group = folders.programs + "/Framory/";
-    const QStringList entries{folders.desktop + "/Framory.desktop", group + "Framory.desktop",
-                              group + "Framory HELP.desktop", group + "Uninstall.desktop",
-                              group + "Framory on the Web.desktop"};
+    const QString apps = folders.programs + "/";
+    const QStringList entries{folders.desktop + "/Framory.desktop", apps + "framory-framory.desktop",
+                              apps + "framory-help.desktop", apps + "framory-uninstall.desktop",
+                              apps + "framory-web.desktop", folders.directories + "/Framory.directory"};
     for (const QString& entry : entries) {
         SCOPED_TRACE(entry.toStdString());
         QProcess validate;
@@ -131,15 +135,92 @@ TEST_F(InstallationTest, LaunchersPassDesktopFileValidateAndOpenTheirTargets)
         ASSERT_TRUE(validate.waitForFinished(20000));
         EXPECT_EQ(validate.exitCode(), 0) << validate.readAll().toStdString();
         EXPECT_TRUE(validate.readAll().isEmpty());
+        // Every entry shows the program's icon, written beside it.
+        EXPECT_TRUE(readAll(entry).contains(("\nIcon=" + installDir + "Framory.png\n").toUtf8()));
     }
     EXPECT_TRUE(QFileInfo(folders.desktop + "/Framory.desktop").isExecutable());
     // The key file doubles the Exec grammar's backslashes.
-    const QString quotedDir = "My Apps/Fra\\\\$me\\\\`ry/";
-    EXPECT_TRUE(readAll(group + "Framory.desktop").contains(("Exec=\"" + sandbox.path() + "/" + quotedDir + "Framory\"\n").toUtf8()));
-    EXPECT_TRUE(readAll(group + "Framory HELP.desktop")
-                    .contains(("Exec=xdg-open \"" + sandbox.path() + "/" + quotedDir + "Framory HELP.CHM\"\n").toUtf8()));
-    EXPECT_TRUE(readAll(group + "Framory.desktop").contains(("Path=" + installDir.chopped(1) + "\n").toUtf8()));
-    EXPECT_TRUE(readAll(group + "Framory on the Web.desktop").contains(QByteArray("URL=") + kHomePage));
+    const QString quotedDir = sandbox.path() + "/My Apps/Fra\\\\$me\\\\`ry/";
+    const QByteArray program = readAll(apps + "framory-framory.desktop");
+    EXPECT_TRUE(program.contains(("\nExec=\"" + quotedDir + "Framory\" %f\n").toUtf8())) << program.toStdString();
+    EXPECT_TRUE(program.contains(("\nPath=" + installDir.chopped(1) + "\n").toUtf8()));
+    EXPECT_TRUE(program.contains(QByteArray("\nStartupWMClass=") + kWindowClass + "\n"));
+    EXPECT_TRUE(program.contains(QByteArray("\nMimeType=") + kVideoTypes + "\n"));
+    EXPECT_TRUE(program.contains("\nName=Framory\n"));
+    EXPECT_EQ(readAll(folders.desktop + "/Framory.desktop").replace("Name=Framory", ""),
+              QByteArray(program).replace("Name=Framory", ""));
+    const QByteArray help = readAll(apps + "framory-help.desktop");
+    EXPECT_TRUE(help.contains(("\nExec=xdg-open \"" + quotedDir + "Framory HELP.CHM\"\n").toUtf8()));
+    EXPECT_TRUE(readAll(apps + "framory-uninstall.desktop").contains("\nName=Uninstall Framory\n"));
+    // Menus built on GLib list application entries only.
+    const QByteArray web = readAll(apps + "framory-web.desktop");
+    EXPECT_TRUE(web.contains("\nType=Application\n"));
+    EXPECT_TRUE(web.contains(QByteArray("\nExec=xdg-open \"") + kHomePage + "\"\n"));
+    // The merged menu gathers exactly the four entries under "Framory".
+    const QByteArray menu = readAll(folders.menus + "/Framory.menu");
+    EXPECT_TRUE(menu.contains("<Name>Framory</Name>"));
+    EXPECT_TRUE(menu.contains("<Directory>Framory.directory</Directory>"));
+    EXPECT_EQ(menu.count("<Filename>"), 4);
+    for (const auto& e : kMenuEntries) EXPECT_TRUE(menu.contains(QByteArray("<Filename>") + e.file + "</Filename>"));
+}
+
+TEST_F(InstallationTest, PlantedLinksAreReplacedNeverWrittenThrough)
+{
+    const QString victim = sandbox.path() + "/victim";
+    writeFile(victim, "precious");
+    ::chmod(QFile::encodeName(victim).constData(), 0600);
+    QDir().mkpath(folders.desktop);
+    QDir().mkpath(folders.programs);
+    QDir().mkpath(folders.menus);
+    const QStringList planted{folders.desktop + "/Framory.desktop", folders.programs + "/framory-framory.desktop",
+                              folders.menus + "/Framory.menu", installDir + "Uninstall.txt",
+                              installDir + "Framory", installDir + "LibAV/libavutil.so.57"};
+    for (const QString& link : planted) ASSERT_TRUE(QFile::link(victim, link));
+    FakePayload payload;
+    const InstallOutcome outcome = install(payload, true);
+    EXPECT_TRUE(outcome.listSaved);
+    EXPECT_EQ(readAll(victim), "precious");
+    EXPECT_FALSE(QFileInfo(victim).isExecutable());
+    for (const QString& link : planted) {
+        EXPECT_FALSE(QFileInfo(link).isSymLink()) << link.toStdString();
+        EXPECT_TRUE(QFileInfo(link).isFile()) << link.toStdString();
+    }
+}
+
+TEST_F(InstallationTest, LauncherOfARootInstallBelongsToTheRealUser)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+    // The real user's desktop, where root must not write through a link.
+    const QString home = sandbox.path() + "/user";
+    QDir().mkpath(home);
+    ::chmod(QFile::encodeName(sandbox.path()).constData(), 0755);
+    ASSERT_EQ(::chown(QFile::encodeName(home).constData(), 65534, 65534), 0);
+    folders.desktop = home + "/Desktop";  // missing: made as the user
+    system::UserAccount user;
+    user.uid = 65534;
+    user.gid = 65534;
+    user.name = "nobody";
+    user.home = home;
+    folders.desktopOwner = user;
+    FakePayload payload;
+    install(payload, true);
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(folders.desktop + "/Framory.desktop").constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_mode & 0777, 0755u);
+    ASSERT_EQ(::stat(QFile::encodeName(folders.desktop).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u) << "the desktop folder made for the user is the user's";
+
+    // A link the user plants to a root-only file is replaced as that user,
+    // who cannot touch the file.
+    const QString rootOnly = sandbox.path() + "/root-only";
+    writeFile(rootOnly, "root's");
+    ::chmod(QFile::encodeName(rootOnly).constData(), 0600);
+    QFile::remove(folders.desktop + "/Framory.desktop");
+    ASSERT_TRUE(QFile::link(rootOnly, folders.desktop + "/Framory.desktop"));
+    install(payload, true);
+    EXPECT_EQ(readAll(rootOnly), "root's");
+    EXPECT_FALSE(QFileInfo(folders.desktop + "/Framory.desktop").isSymLink());
 }
 
 TEST_F(InstallationTest, ShortcutRefusesNamesNotEndingInDesktop)
@@ -174,8 +255,8 @@ TEST_F(InstallationTest, SecondInstallationReplacesFilesWithoutTouchingOpenOnes)
     FakePayload second("new-");
     const InstallOutcome outcome = install(second, true);
     EXPECT_FALSE(outcome.payloadFailed);
-    EXPECT_EQ(outcome.uninstallList, expectedList(12, true, true));
-    for (int n = 1; n <= 12; ++n)
+    EXPECT_EQ(outcome.uninstallList, expectedList(13, true, true));
+    for (int n = 1; n <= 13; ++n)
         EXPECT_EQ(readAll(installDir + payloadFileNames()[n - 1]), second.content(n)) << n;
     EXPECT_TRUE(readAll(folders.desktop + "/Framory.desktop").startsWith("[Desktop Entry]"));
     char buf[16] = {};
@@ -192,7 +273,7 @@ TEST_F(InstallationTest, MenuGroupFailureSkipsGroupLinesAndGoesOn)
     FakePayload payload;
     const InstallOutcome outcome = install(payload, true);
     EXPECT_TRUE(outcome.listSaved);
-    EXPECT_EQ(outcome.uninstallList, expectedList(12, true, false));
+    EXPECT_EQ(outcome.uninstallList, expectedList(13, true, false));
     EXPECT_EQ(messages, QStringList{"Error! Can not create Start Menu Folder!"});
 }
 

@@ -76,10 +76,10 @@ TEST(PayloadTest, FilesWithoutOrWithDamagedPayloadAreRefused)
 TEST(PayloadTest, BuiltSetupCarriesTheWholeInstallation)
 {
     AppendedPayload p(FRAMORY_BIN_DIR "/FramorySetup");
-    ASSERT_EQ(p.entries().size(), 12);
+    ASSERT_EQ(p.entries().size(), 13);
     QTemporaryDir dir(FRAMORY_TEST_DATA_DIR "/payload-XXXXXX");
     const QStringList names = payloadFileNames();
-    for (int n = 1; n <= 12; ++n) {
+    for (int n = 1; n <= 13; ++n) {
         QFile out(dir.filePath(QString::number(n)));
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         QString error;
@@ -89,22 +89,32 @@ TEST(PayloadTest, BuiltSetupCarriesTheWholeInstallation)
         const QByteArray bytes = readAll(out.fileName());
         if (n == 4) {
             EXPECT_TRUE(bytes.isEmpty()) << "Setup.ini starts empty";
+        } else if (n == 13) {
+            EXPECT_TRUE(bytes.startsWith("\x89PNG")) << "the program's icon";
         } else {
             EXPECT_TRUE(bytes.startsWith(n == 1 ? QByteArray("ITSF") : QByteArray("\x7f" "ELF")))
                 << names[n - 1].toStdString();
         }
     }
-    // The program finds LibAV beside it, the copies find each other.
-    auto rpath = [&](int n) {
-        QProcess pe;
-        pe.start("patchelf", {"--print-rpath", dir.filePath(QString::number(n))});
-        pe.waitForFinished();
-        return pe.readAllStandardOutput().trimmed();
+    // Run paths as readelf shows them: the installer (run as root) looks in
+    // system folders only, the program only in its LibAV, the uninstaller
+    // nowhere; the copies find each other. No build folder anywhere.
+    auto runpath = [&](const QString& file) {
+        QProcess re;
+        re.start("readelf", {"-d", file});
+        EXPECT_TRUE(re.waitForFinished(20000));
+        QStringList paths;
+        for (const QByteArray& line : re.readAllStandardOutput().split('\n'))
+            if (line.contains("(RUNPATH)") || line.contains("(RPATH)"))
+                paths << QString::fromUtf8(line.mid(line.indexOf('[') + 1).chopped(1));
+        return paths;
     };
-    EXPECT_EQ(rpath(2), "$ORIGIN/LibAV");
-    EXPECT_EQ(rpath(3), "");
-    EXPECT_EQ(rpath(5), "") << "libmyutil.so needs nothing, least of all the build tree";
-    for (int n = 7; n <= 12; ++n) EXPECT_EQ(rpath(n), "$ORIGIN") << names[n - 1].toStdString();
+    EXPECT_EQ(runpath(FRAMORY_BIN_DIR "/FramorySetup"), QStringList{});
+    EXPECT_EQ(runpath(dir.filePath("2")), QStringList{"$ORIGIN/LibAV"});
+    EXPECT_EQ(runpath(dir.filePath("3")), QStringList{});
+    EXPECT_EQ(runpath(dir.filePath("5")), QStringList{}) << "libmyutil.so needs nothing";
+    for (int n = 7; n <= 12; ++n)
+        EXPECT_EQ(runpath(dir.filePath(QString::number(n))), QStringList{"$ORIGIN"}) << names[n - 1].toStdString();
 }
 
 } // namespace

@@ -37,6 +37,8 @@ protected:
         form.Folders.documents = sandbox.path() + "/Documents";
         form.Folders.desktop = sandbox.path() + "/Desktop";
         form.Folders.programs = sandbox.path() + "/applications";
+        form.Folders.directories = sandbox.path() + "/desktop-directories";
+        form.Folders.menus = sandbox.path() + "/menus/applications-merged";
         form.Payload = std::make_unique<FakePayload>();
         form.isAdministrator = [this] { return admin; };
         form.launchProgram = [this](const QString& program, const QString&) { launched << program; };
@@ -210,6 +212,20 @@ TEST_F(SetupWizardTest, ClosingTheWindowAsksExceptOnTheFinishPage)
     EXPECT_TRUE(launched.isEmpty()) << "closing never launches the program";
 }
 
+TEST_F(SetupWizardTest, DestinationPageStatesTheRealSizeOfTheInstallation)
+{
+    // Every file the built installer carries, in whole mebibytes rounded up.
+    AppendedPayload payload(FRAMORY_BIN_DIR "/FramorySetup");
+    qint64 bytes = 0;
+    for (const auto& e : payload.entries()) bytes += e.size;
+    ASSERT_GT(bytes, 0);
+    const QString expected =
+        QStringLiteral("The program requires at least %1 MB of disk space.").arg((bytes + 1048575) / 1048576);
+    QStringList texts;
+    for (QLabel* l : form.Panel2->findChildren<QLabel*>()) texts << l->text();
+    EXPECT_TRUE(texts.contains(expected)) << texts.join(" | ").toStdString();
+}
+
 TEST_F(SetupWizardTest, InstallWritesTheInstallationAndFinishLaunches)
 {
     const QString dir = sandbox.path() + "/deep/inst";
@@ -219,11 +235,11 @@ TEST_F(SetupWizardTest, InstallWritesTheInstallationAndFinishLaunches)
     EXPECT_TRUE(boxes.seen.empty());
     EXPECT_EQ(form.visiblePage(), form.Panel6);
     EXPECT_EQ(form.InstallDir, dir + "/");
-    EXPECT_EQ(form.Label30->text(), dir + "/LibAV/libswscale.so.6");
-    EXPECT_EQ(form.ProgressBar1->value(), 12);
-    EXPECT_EQ(form.ListBox2->count(), 19);
+    EXPECT_EQ(form.Label30->text(), dir + "/Framory.png");
+    EXPECT_EQ(form.ProgressBar1->value(), 13);
+    EXPECT_EQ(form.ListBox2->count(), 20);
     EXPECT_TRUE(QFileInfo::exists(dir + "/Uninstall.txt"));
-    EXPECT_TRUE(QFileInfo::exists(sandbox.path() + "/applications/Framory/Framory.desktop"));
+    EXPECT_TRUE(QFileInfo::exists(sandbox.path() + "/applications/framory-framory.desktop"));
 
     click(form.Button15);
     EXPECT_EQ(launched, QStringList{dir + "/Framory"});
@@ -240,7 +256,7 @@ TEST_F(SetupWizardTest, CloseDuringInstallationEndsOnlyAfterIt)
     ASSERT_EQ(yes.seen.size(), 1u);
     EXPECT_EQ(yes.seen[0].text, kExitText);
     EXPECT_EQ(ends, 1);
-    EXPECT_EQ(form.ListBox2->count(), 19) << "the installation ran to its end";
+    EXPECT_EQ(form.ListBox2->count(), 20) << "the installation ran to its end";
     EXPECT_TRUE(QFileInfo::exists(sandbox.path() + "/inst/Uninstall.txt"));
 }
 

@@ -30,6 +30,9 @@ protected:
         env.folders.documents = sandbox.path() + "/home/Documents";
         env.folders.desktop = sandbox.path() + "/home/Desktop";
         env.folders.programs = sandbox.path() + "/share/applications";
+        env.folders.directories = sandbox.path() + "/share/desktop-directories";
+        env.folders.menus = sandbox.path() + "/config/menus/applications-merged";
+        env.foldersOf = [f = env.folders](uid_t) { return f; };
         installDir = sandbox.path() + "/inst/";
         ASSERT_TRUE(QDir().mkpath(installDir + "LibAV"));
         FakePayload payload;
@@ -48,11 +51,15 @@ protected:
         env.endProgram = [this] { ++ends; };
     }
 
-    void addProcess(int pid, const QByteArray& comm)
+    // A process whose executable link names `exe` (none: unreadable, as
+    // another user's is).
+    void addProcess(int pid, const QByteArray& comm, const QString& exe = QString())
     {
         const QString dir = env.procRoot + "/" + QString::number(pid);
+        QDir(dir).removeRecursively();
         QDir().mkpath(dir);
         writeFile(dir + "/comm", comm + "\n");
+        if (!exe.isEmpty()) QFile::link(exe, dir + "/exe");
     }
 
     QStringList tempEntries() const { return QDir(tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); }
@@ -101,54 +108,55 @@ TEST_F(UninstallWindowTest, FirstRunHandsOverToAPrivateCopy)
     EXPECT_TRUE(QFileInfo::exists(installDir + "Framory")) << "the first run removes nothing";
 }
 
-TEST_F(UninstallWindowTest, RunningProgramIsRefusedAndTheListKept)
+TEST_F(UninstallWindowTest, OnlyAFramoryOfThisInstallationBlocksTheRemoval)
 {
-    // The kernel's short name or the executable's name may carry it.
-    for (const QByteArray& name : {QByteArray("Framory"), QByteArray("FramorySetup")}) {
-        SCOPED_TRACE(name.toStdString());
+    const struct {
+        QByteArray comm;
+        QString exe;
+        bool blocks;
+    } cases[] = {
+        {"Framory", installDir + "Framory", true},
+        // Replaced while it runs: the kernel marks the old file deleted.
+        {"Framory", installDir + "Framory (deleted)", true},
+        {"launcher", installDir + "Framory", true},
+        // Another installation's program, or another user's (link unreadable).
+        {"Framory", "/opt/OtherFramory/Framory", false},
+        {"Framory", sandbox.path() + "/elsewhere/Framory", false},
+        {"Framory", QString(), false},
+        {"FramorySetup", "/tmp/FramorySetup", false},
+        // The uninstaller itself runs from the folder.
+        {"Uninstall", installDir + "Uninstall", false},
+        {"framory", installDir + "framory", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.exe.toStdString());
         ends = 0;
-        addProcess(777, name);
+        addProcess(777, c.comm, c.exe);
         env.executable = installDir + "Uninstall";
         TForm1 form(env);
         MessageBoxDriver boxes({QMessageBox::Yes, QMessageBox::Ok});
-        ASSERT_TRUE(form.FormCreate());
-        EXPECT_TRUE(form.ProgramRunning);
-        form.show();
-        EXPECT_TRUE(form.Timer1.isActive());
-        EXPECT_EQ(form.Timer1.interval(), 1000);
-        QTRY_COMPARE_WITH_TIMEOUT(boxes.seen.size(), size_t(2), 3000);
-        EXPECT_EQ(boxes.seen[1].title, "Tip");
-        EXPECT_EQ(boxes.seen[1].text, QString::fromUtf8("Framory Converter Runing\uFF0C" "Can't Uninstall!"));
-        EXPECT_EQ(boxes.seen[1].icon, QMessageBox::Critical);
-        QTRY_COMPARE(ends, 1);
-        EXPECT_TRUE(QFileInfo::exists(installDir + "Uninstall.txt"));
-        EXPECT_TRUE(tempEntries().isEmpty());
+        EXPECT_EQ(form.FormCreate(), c.blocks);
+        EXPECT_EQ(form.ProgramRunning, c.blocks);
+        if (c.blocks) {
+            form.show();
+            EXPECT_TRUE(form.Timer1.isActive());
+            EXPECT_EQ(form.Timer1.interval(), 1000);
+            QTRY_COMPARE_WITH_TIMEOUT(boxes.seen.size(), size_t(2), 3000);
+            EXPECT_EQ(boxes.seen[1].title, "Tip");
+            EXPECT_EQ(boxes.seen[1].text, QString::fromUtf8("Framory Converter Runing\uFF0C" "Can't Uninstall!"));
+            EXPECT_EQ(boxes.seen[1].icon, QMessageBox::Critical);
+            QTRY_COMPARE(ends, 1);
+            EXPECT_TRUE(QFileInfo::exists(installDir + "Uninstall.txt"));
+            EXPECT_TRUE(tempEntries().isEmpty());
+        } else {
+            for (const QString& e : tempEntries()) QDir(tmp + "/" + e).removeRecursively();
+        }
     }
-    // A program started under another short name is still known by its
-    // executable's name.
-    {
-        addProcess(888, "launcher");
-        ASSERT_TRUE(QFile::link("/nowhere/Framory", env.procRoot + "/888/exe"));
-        addProcess(777, "bash");
-        env.executable = installDir + "Uninstall";
-        TForm1 form(env);
-        MessageBoxDriver yes({QMessageBox::Yes});
-        form.FormCreate();
-        EXPECT_TRUE(form.ProgramRunning);
-        QDir(env.procRoot + "/888").removeRecursively();
-    }
-    // A process name differing in case does not count.
-    addProcess(777, "framory");
-    env.executable = installDir + "Uninstall";
-    TForm1 form(env);
-    MessageBoxDriver yes({QMessageBox::Yes});
-    form.FormCreate();
-    EXPECT_FALSE(form.ProgramRunning);
 }
 
-TEST_F(UninstallWindowTest, CopyRunRemovesEverythingListed)
+TEST_F(UninstallWindowTest, CopyRunRemovesEverythingListedAndItsOwnFolder)
 {
-    const QString copyDir = tmp + "/copy";
+    const QString copyDir = tmp + "/framory-uninstall-Ab12Cd";
     QDir().mkpath(copyDir);
     writeFile(copyDir + "/QuibUtemp", "uninstaller program");
     QFile::copy(installDir + "Uninstall.txt", copyDir + "/Uninstall.txt");
@@ -170,8 +178,36 @@ TEST_F(UninstallWindowTest, CopyRunRemovesEverythingListed)
     for (int i = 1; i < listed.size(); ++i) EXPECT_FALSE(QFileInfo::exists(listed[i])) << listed[i].toStdString();
     EXPECT_FALSE(QFileInfo::exists(env.folders.programs + "/Framory"));
     EXPECT_TRUE(QFileInfo(installDir + "LibAV").isDir());
-    EXPECT_FALSE(QFileInfo::exists(copyDir + "/Uninstall.txt"));
-    EXPECT_TRUE(QFileInfo::exists(copyDir + "/QuibUtemp"));
+    EXPECT_FALSE(QFileInfo::exists(env.folders.menus + "/Framory.menu"));
+    EXPECT_FALSE(QFileInfo::exists(copyDir)) << "the private folder goes with the copy";
+}
+
+TEST_F(UninstallWindowTest, InstallationSwappedForALinkDuringTheRemovalIsNeverFollowed)
+{
+    // Files of the same names elsewhere, which a link would lead to.
+    const QString decoy = sandbox.path() + "/decoy";
+    QDir().mkpath(decoy + "/LibAV");
+    for (const QString& name : setup::payloadFileNames()) writeFile(decoy + "/" + name, "not ours");
+    const QString copyDir = tmp + "/copy";
+    QDir().mkpath(copyDir);
+    QFile::copy(installDir + "Uninstall.txt", copyDir + "/Uninstall.txt");
+    const QString inst = installDir.chopped(1);
+    env.afterCheck = [&] {
+        ASSERT_TRUE(QDir().rename(inst, inst + "-moved"));
+        ASSERT_TRUE(QFile::link(decoy, inst));
+    };
+    env.executable = copyDir + "/QuibUtemp";
+    TForm1 form(env);
+    MessageBoxDriver boxes;
+    ASSERT_TRUE(form.FormCreate());
+    form.show();
+    QTRY_COMPARE_WITH_TIMEOUT(ends, 1, 5000);
+    for (const QString& name : setup::payloadFileNames())
+        EXPECT_EQ(readAll(decoy + "/" + name), "not ours") << name.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(inst + "-moved/Framory"));
+    EXPECT_FALSE(QFileInfo::exists(inst + "-moved/LibAV/libavcodec.so.59"));
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].text, "Framory was successfully removed from your computer.");
 }
 
 TEST_F(UninstallWindowTest, CopyRunRefusesAListWithoutMarker)
@@ -194,13 +230,16 @@ TEST_F(UninstallWindowTest, CopyRunRefusesAListWithoutMarker)
     EXPECT_TRUE(QFileInfo::exists(installDir + "Framory"));
 }
 
-TEST_F(UninstallWindowTest, TamperedListNamesAreReportedNotDeleted)
+TEST_F(UninstallWindowTest, FilesNotRemovedAreNamedInsteadOfSuccess)
 {
     const QString outside = sandbox.path() + "/victim.txt";
     writeFile(outside, "precious");
     QByteArray list = readAll(installDir + "Uninstall.txt");
     list.replace("Quib Photo Editor Uninstall\r\n", "Quib Photo Editor Uninstall\r\n" + QFile::encodeName(outside) + "\r\n");
     writeFile(installDir + "Uninstall.txt", list);
+    // A listed file that cannot go: a folder stands in its place.
+    QFile::remove(installDir + "LibAV/libavutil.so.57");
+    QDir().mkdir(installDir + "LibAV/libavutil.so.57");
     const QString copyDir = tmp + "/copy";
     QDir().mkpath(copyDir);
     writeFile(copyDir + "/Uninstall.txt", list);
@@ -212,8 +251,13 @@ TEST_F(UninstallWindowTest, TamperedListNamesAreReportedNotDeleted)
     form.show();
     QTRY_COMPARE_WITH_TIMEOUT(ends, 1, 5000);
     EXPECT_EQ(form.RefusedLines, QStringList{outside});
-    ASSERT_EQ(boxes.seen.size(), 2u);
+    EXPECT_EQ(form.RemainingLines, (QStringList{outside, installDir + "LibAV/libavutil.so.57"}));
+    ASSERT_EQ(boxes.seen.size(), 1u) << "no success message";
+    EXPECT_EQ(boxes.seen[0].title, "Framory Uninstall");
+    EXPECT_TRUE(boxes.seen[0].text.startsWith("Framory was not completely removed from your computer. 2 of its"));
     EXPECT_TRUE(boxes.seen[0].text.contains(outside));
+    EXPECT_TRUE(boxes.seen[0].text.contains(installDir + "LibAV/libavutil.so.57"));
+    EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(readAll(outside), "precious");
     EXPECT_FALSE(QFileInfo::exists(installDir + "Framory"));
 }
