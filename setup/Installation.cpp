@@ -117,16 +117,20 @@ void Installation::testClick(const QString& installDir, QStringList& list)
         QString target;
         const MenuEntry& entry;
         bool program;
+        QString document;
     } entries[] = {
-        {QString::fromUtf8(kHomePage), kMenuEntries[3], false},
-        {installDir + "Uninstall", kMenuEntries[2], false},
-        {installDir + "Framory HELP.CHM", kMenuEntries[1], false},
-        {installDir + "Framory", kMenuEntries[0], true},
+        {QString::fromUtf8(kHomePage), kMenuEntries[3], false, {}},
+        {installDir + "Uninstall", kMenuEntries[2], false, {}},
+        // The program shows its help file in its own help window: no CHM
+        // viewer is needed.
+        {installDir + "Framory", kMenuEntries[1], false, installDir + "Framory HELP.CHM"},
+        {installDir + "Framory", kMenuEntries[0], true, {}},
     };
     for (const auto& e : entries) {
         system::EntryDetails details;
         details.name = e.entry.name;
         details.icon = icon;
+        details.document = e.document;
         if (e.program) {
             details.wmClass = kWindowClass;
             details.mimeTypes = kVideoTypes;

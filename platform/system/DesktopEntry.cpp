@@ -71,6 +71,7 @@ QString desktopEntryText(const QString& name, const QString& target, const QStri
             exec = "xdg-open " + execArgument(target);
     }
     if (!arguments.isEmpty()) exec += " " + escapeValue(arguments);
+    if (!details.document.isEmpty()) exec += " " + execArgument(details.document);
     if (details.takesFile) exec += " %f";
     t += "Exec=" + exec + "\n";
     if (!folder.isEmpty()) t += "Path=" + escapeValue(folder) + "\n";

@@ -16,6 +16,7 @@ struct EntryDetails {
     QString wmClass;        // StartupWMClass= of a program's windows
     QString mimeTypes;      // MimeType= ("video/mp4;video/mpeg;")
     bool takesFile = false; // the program opens the file given as %f
+    QString document;       // a file the program always starts with (the help file)
     bool executable = false;  // desktops only start launchers with the execute bit
     // Written as this user (a root install's launcher on the real user's
     // desktop); empty: as this process.

@@ -150,7 +150,8 @@ TEST_F(InstallationTest, EntriesFormAMenuGroupAndPassDesktopFileValidate)
     EXPECT_EQ(readAll(folders.desktop + "/Framory.desktop").replace("Name=Framory", ""),
               QByteArray(program).replace("Name=Framory", ""));
     const QByteArray help = readAll(apps + "framory-help.desktop");
-    EXPECT_TRUE(help.contains(("\nExec=xdg-open \"" + quotedDir + "Framory HELP.CHM\"\n").toUtf8()));
+    EXPECT_TRUE(help.contains(("\nExec=\"" + quotedDir + "Framory\" \"" + quotedDir + "Framory HELP.CHM\"\n").toUtf8()))
+        << help.toStdString();
     EXPECT_TRUE(readAll(apps + "framory-uninstall.desktop").contains("\nName=Uninstall Framory\n"));
     // Menus built on GLib list application entries only.
     const QByteArray web = readAll(apps + "framory-web.desktop");
