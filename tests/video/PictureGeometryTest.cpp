@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <ostream>
 #include <vector>
 
 using namespace framory;
@@ -54,6 +55,13 @@ struct GeometryCase {
     int width, height;  // as shown
     int rotation;
 };
+
+// Printed in test listings (the default would dump the bytes of the name's
+// pointer, which change from run to run).
+void PrintTo(const GeometryCase& c, std::ostream* os)
+{
+    *os << c.file << " shown " << c.width << "x" << c.height << ", turned " << c.rotation;
+}
 
 // The clip's name without its extension, as the case's name.
 std::string CaseName(const ::testing::TestParamInfo<GeometryCase>& info)
