@@ -34,6 +34,12 @@ void SetPathColour(QLineEdit* path, const QColor& colour)
 
 void TForm1::OPEN_BUTTONClick()
 {
+    if (!probe || Closing())
+        return;
+    // The opening lets messages run while it loads and reads: a close clicked
+    // meanwhile keeps the probe alive until the opening has ended, and the
+    // opening stops at its next step.
+    ProbeUse use(*this);
     const auto finish = [this] {
         QCoreApplication::processEvents();
         OPEN_BUTTON->setEnabled(true);
@@ -45,8 +51,11 @@ void TForm1::OPEN_BUTTONClick()
     display->setCursor(Qt::WaitCursor);
     OPEN_BUTTON->setEnabled(false);
     QCoreApplication::processEvents();
+    if (Closing())
+        return;
 
     OpenDialog1->setOption(QFileDialog::DontUseNativeDialog, true);
+    framory::CentreOver(OpenDialog1, this);
     const int answer = OpenDialog1->exec();
     // a name completion still open when the dialog was accepted with Enter
     // would otherwise stay on screen over the player
@@ -58,11 +67,15 @@ void TForm1::OPEN_BUTTONClick()
         return;
     }
     const QString fileName = OpenDialog1->selectedFiles().constFirst();
+    if (Closing())
+        return;
 
     try {
         path->setText(fileName);
         SetPathColour(path, Qt::black);
         QCoreApplication::processEvents();
+        if (Closing())
+            return;
 
         if (!probe->AVLibLoaded()) {
             if (!probe->LoadAVLib(ProgramFolder + QStringLiteral("LibAV"))) {
@@ -75,6 +88,8 @@ void TForm1::OPEN_BUTTONClick()
         }
 
         QCoreApplication::processEvents();
+        if (Closing())
+            return;
         if (!probe->LoadFile(fileName, QString())) {
             framory::AskSure(this, 1, kNotRecognised);
             path->clear();
