@@ -1,9 +1,11 @@
 #include "app/shell/WindowLook.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QWindow>
 
 #ifndef FRAMORY_HOME_PAGE
@@ -43,6 +45,26 @@ bool StartSystemDrag(QWidget* child)
         grabber->releaseMouse();
     QWindow* handle = top->windowHandle();
     return handle && handle->startSystemMove();
+}
+
+void CentreOver(QWidget* window, const QWidget* over)
+{
+    QRect area;
+    if (over) {
+        area = over->window()->frameGeometry();
+    } else if (QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen()) {
+        area = screen->geometry();
+    }
+    if (area.isNull())
+        return;
+    if (!window->isVisible() && !window->testAttribute(Qt::WA_Resized))
+        window->adjustSize();
+    // The window's own area (not its frame) is placed: a decorated dialog's
+    // title bar then stands above the centred body, as the window manager
+    // draws it.
+    const QSize size = window->size();
+    window->setGeometry(area.width() / 2 + area.left() - size.width() / 2,
+                        area.height() / 2 + area.top() - size.height() / 2, size.width(), size.height());
 }
 
 QFont SkinFont(int pixelSize, bool bold, const QString& family)
@@ -102,19 +124,39 @@ void TSkinImage::mousePressEvent(QMouseEvent* e)
         OnMouseDown(e);
     if (!DragsWindow)
         return;
-    manualDrag_ = !framory::StartSystemDrag(this);
-    if (manualDrag_)
-        dragOffset_ = e->globalPosition().toPoint() - window()->pos();
+    pressed_ = true;
+    manualDrag_ = false;
+    pressGlobal_ = lastGlobal_ = e->globalPosition().toPoint();
 }
 
 void TSkinImage::mouseMoveEvent(QMouseEvent* e)
 {
-    if (manualDrag_ && (e->buttons() != Qt::NoButton))
-        window()->move(e->globalPosition().toPoint() - dragOffset_);
+    if (!pressed_ || e->buttons() == Qt::NoButton)
+        return;
+    const QPoint global = e->globalPosition().toPoint();
+    if (manualDrag_) {
+        // Follows the pointer by how far it moved, from where the window is
+        // now: no position remembered from an earlier moment.
+        window()->move(window()->pos() + (global - lastGlobal_));
+        lastGlobal_ = global;
+        return;
+    }
+    if ((global - pressGlobal_).manhattanLength() < QApplication::startDragDistance())
+        return;
+    // The window system moves the window from here on and keeps the press;
+    // where it refuses, the window follows the pointer itself.
+    if (framory::StartSystemDrag(this)) {
+        pressed_ = false;
+        return;
+    }
+    manualDrag_ = true;
+    window()->move(window()->pos() + (global - lastGlobal_));
+    lastGlobal_ = global;
 }
 
 void TSkinImage::mouseReleaseEvent(QMouseEvent* e)
 {
+    pressed_ = false;
     manualDrag_ = false;
     if (OnMouseUp)
         OnMouseUp(e);

@@ -27,6 +27,11 @@ void ApplyRoundedShape(QWidget* window);
 // caller then follows the pointer itself.
 bool StartSystemDrag(QWidget* child);
 
+// Places `window` centred over `over` (its frame as the window system has it
+// now), or over the screen when `over` is null: left = over width div 2 +
+// over left - width div 2, and the same for the top. Call before showing.
+void CentreOver(QWidget* window, const QWidget* over);
+
 // "MS Sans Serif", "Microsoft Sans Serif" and "Arial" map onto Liberation
 // Sans, which has the same metrics as Arial.
 QFont SkinFont(int pixelSize, bool bold = false, const QString& family = QStringLiteral("MS Sans Serif"));
@@ -63,6 +68,10 @@ protected:
 
 private:
     QImage picture_;
+    // A press becomes a drag once the pointer moves; a press and release in
+    // place stays a click.
+    bool pressed_ = false;
     bool manualDrag_ = false;
-    QPoint dragOffset_;
+    QPoint pressGlobal_;
+    QPoint lastGlobal_;
 };
