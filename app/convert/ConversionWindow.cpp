@@ -352,6 +352,9 @@ void TRUN_FORM::FormCreate()
 
 void TRUN_FORM::showEvent(QShowEvent* e)
 {
+    // over the main window that opened it, placed before it reaches the screen
+    if (!e->spontaneous())
+        framory::CentreOver(this, Form1);
     QDialog::showEvent(e);
     FormShow();
     FormActivate();

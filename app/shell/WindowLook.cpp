@@ -1,6 +1,6 @@
 #include "app/shell/WindowLook.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -124,42 +124,49 @@ void TSkinImage::mousePressEvent(QMouseEvent* e)
         OnMouseDown(e);
     if (!DragsWindow)
         return;
-    pressed_ = true;
-    manualDrag_ = false;
-    pressGlobal_ = lastGlobal_ = e->globalPosition().toPoint();
+    // On X11 the window follows the pointer itself. Handing the drag to the
+    // window manager gives it the button's release too, and a release that
+    // comes before the manager has taken the pointer (a quick click on the
+    // background) leaves the window stuck to the pointer until the next
+    // click, which then ends the move instead of pressing what it lands on.
+    manualDrag_ = QGuiApplication::platformName() == QLatin1String("xcb") || !framory::StartSystemDrag(this);
+    if (manualDrag_) {
+        lastGlobal_ = e->globalPosition().toPoint();
+        return;
+    }
+    // The window system moves the window from here on and keeps the button's
+    // release to itself. Without a release the toolkit would still count the
+    // button as held on this picture and hand it the next click, wherever
+    // that lands (a question box's Ok would drag the box instead).
+    QWidget* top = window();
+    if (QWindow* handle = top->windowHandle()) {
+        const QPointF inWindow = mapTo(top, e->position());
+        QMouseEvent release(QEvent::MouseButtonRelease, inWindow, inWindow, e->globalPosition(), e->button(),
+                            Qt::NoButton, e->modifiers());
+        dragEnded_ = true;
+        QCoreApplication::sendEvent(handle, &release);
+        dragEnded_ = false;
+    }
 }
 
 void TSkinImage::mouseMoveEvent(QMouseEvent* e)
 {
-    if (!pressed_ || e->buttons() == Qt::NoButton)
+    if (!manualDrag_ || e->buttons() == Qt::NoButton)
         return;
+    // Follows the pointer by how far it moved, from where the window is now:
+    // no position remembered from an earlier moment.
     const QPoint global = e->globalPosition().toPoint();
-    if (manualDrag_) {
-        // Follows the pointer by how far it moved, from where the window is
-        // now: no position remembered from an earlier moment.
-        window()->move(window()->pos() + (global - lastGlobal_));
-        lastGlobal_ = global;
-        return;
-    }
-    if ((global - pressGlobal_).manhattanLength() < QApplication::startDragDistance())
-        return;
-    // The window system moves the window from here on and keeps the press;
-    // where it refuses, the window follows the pointer itself.
-    if (framory::StartSystemDrag(this)) {
-        pressed_ = false;
-        return;
-    }
-    manualDrag_ = true;
     window()->move(window()->pos() + (global - lastGlobal_));
     lastGlobal_ = global;
 }
 
 void TSkinImage::mouseReleaseEvent(QMouseEvent* e)
 {
-    pressed_ = false;
+    const bool dragged = dragEnded_;
     manualDrag_ = false;
     if (OnMouseUp)
         OnMouseUp(e);
-    if (OnClick && rect().contains(e->position().toPoint()))
+    // the end of a drag handed to the window system is not a click
+    if (OnClick && !dragged && rect().contains(e->position().toPoint()))
         OnClick();
 }

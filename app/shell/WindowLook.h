@@ -45,7 +45,9 @@ QString ProductPageAddress();
 } // namespace framory
 
 // A picture control (the skin background and the hidden source pictures).
-// The background of a window drags the window; OnMouseDown runs first.
+// The background of a window drags the window; OnMouseDown runs first. On
+// X11 the window follows the pointer by the pointer's own movement; elsewhere
+// the window system moves it (StartSystemDrag).
 class TSkinImage : public QWidget {
 public:
     explicit TSkinImage(QWidget* parent = nullptr);
@@ -68,10 +70,7 @@ protected:
 
 private:
     QImage picture_;
-    // A press becomes a drag once the pointer moves; a press and release in
-    // place stays a click.
-    bool pressed_ = false;
-    bool manualDrag_ = false;
-    QPoint pressGlobal_;
+    bool manualDrag_ = false;  // the window system refused: the window follows the pointer itself
+    bool dragEnded_ = false;   // the release sent when the window system takes a drag
     QPoint lastGlobal_;
 };
