@@ -193,8 +193,8 @@ void Tsure_Form::FitMessage()
     QString text = sure_message;
     text.replace(QChar(13), QChar(10));
     Label1->setWordWrap(false);
-    Label1->setMinimumWidth(0);
-    Label1->setMaximumWidth(QWIDGETSIZE_MAX);
+    Label1->setMinimumSize(0, 0);
+    Label1->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     Label1->setText(text);
     Label1->adjustSize();
     const int room = kLabelRight - kLabelLeft;
