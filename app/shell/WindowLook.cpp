@@ -89,6 +89,9 @@ void InstallFontSubstitutions()
     done = true;
     for (const char* name : {"MS Sans Serif", "Microsoft Sans Serif", "Arial"})
         QFont::insertSubstitution(QString::fromLatin1(name), QStringLiteral("Liberation Sans"));
+    // Liberation has no full-width punctuation (the "，" of some messages):
+    // those characters come from WenQuanYi Micro Hei.
+    QFont::insertSubstitution(QStringLiteral("Liberation Sans"), QStringLiteral("WenQuanYi Micro Hei"));
 }
 
 QString HomePageAddress() { return QStringLiteral(FRAMORY_HOME_PAGE); }

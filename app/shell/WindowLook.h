@@ -33,7 +33,8 @@ bool StartSystemDrag(QWidget* child);
 void CentreOver(QWidget* window, const QWidget* over);
 
 // "MS Sans Serif", "Microsoft Sans Serif" and "Arial" map onto Liberation
-// Sans, which has the same metrics as Arial.
+// Sans, which has the same metrics as Arial; characters Liberation lacks
+// (full-width punctuation) fall back to WenQuanYi Micro Hei.
 QFont SkinFont(int pixelSize, bool bold = false, const QString& family = QStringLiteral("MS Sans Serif"));
 void InstallFontSubstitutions();
 

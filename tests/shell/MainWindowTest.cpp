@@ -19,7 +19,10 @@
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QTest>
+#include <QTextLayout>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -216,6 +219,26 @@ TEST_F(MainWindow, KeysReachTheWindowOnceAndSpaceIsThePlayersKey)
     QTest::mouseClick(f.path, Qt::LeftButton);
     EXPECT_EQ(QApplication::focusWidget(), f.SH_EDIT);
     f.hide();
+}
+
+TEST(Fonts, EveryCharacterOfTheMessagesHasAGlyph)
+{
+    framory::InstallFontSubstitutions();
+    // the full-width comma of "Exit Setup is not complete，If…"
+    for (const QFont& font : {framory::SkinFont(12), QFont(QStringLiteral("Liberation Sans"))}) {
+        QTextLayout layout(QStringLiteral("Exit Setup is not complete\uFF0CIf you exit now"), font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        int glyphs = 0;
+        for (const QGlyphRun& run : layout.glyphRuns()) {
+            for (const quint32 index : run.glyphIndexes()) {
+                EXPECT_NE(index, 0u) << "no glyph in " << run.rawFont().familyName().toStdString();
+                ++glyphs;
+            }
+        }
+        EXPECT_GE(glyphs, 30);
+    }
 }
 
 TEST_F(MainWindow, LinksGoToTheShell)
