@@ -122,6 +122,7 @@ void TForm1::CAP_BUTTONClick()
 
     QFileDialog* dialog = SaveDialog(this);
     ShowPreview(dialog, save_image.bitmap());
+    framory::CentreOver(dialog, this);
     const bool chosen = dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty();
     if (chosen) {
         QCoreApplication::processEvents();

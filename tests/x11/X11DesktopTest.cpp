@@ -199,8 +199,17 @@ TEST_F(Desktop, MinimiseTakesTheEffectsWindowAlongAndRestoreDocksItAgain)
     ClickAt(RealPoint(f.MIN_BUTTON, QPoint(13, 10)));
     ASSERT_TRUE(Until([&] { return f.isMinimized() && !Form3->isVisible(); }));
 
-    Xdo({"windowactivate", "--sync", QString::number(f.winId())});
-    ASSERT_TRUE(Until([&] { return !f.isMinimized() && Form3->isVisible(); }));
+    // the window manager has iconified it when it is no longer viewable
+    const QString id = QString::number(f.winId());
+    ASSERT_TRUE(Until([&] {
+        return !Xdo({"search", "--onlyvisible", "--name", "^Framory$"}).split('\n').contains(id);
+    }));
+    bool restored = false;
+    for (int attempt = 0; attempt < 5 && !restored; ++attempt) {
+        Xdo({"windowactivate", id});
+        restored = Until([&] { return !f.isMinimized() && Form3->isVisible(); }, 1000);
+    }
+    ASSERT_TRUE(restored);
     ASSERT_TRUE(Until(docked)) << "docked 2 pixels inside the main window's right edge";
     EXPECT_TRUE(Form3->mask().contains(QPoint(100, 264))) << "fully uncovered";
     Form3->KivButton4Click();
