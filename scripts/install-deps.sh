@@ -9,6 +9,8 @@ packages=(
   cmake ninja-build g++ pkg-config patchelf
   # toolkit and fonts
   qt6-base-dev qt6-svg-dev libgl-dev fonts-liberation2
+  # the full-width comma of some messages (U+FF0C), which Liberation lacks
+  fonts-wqy-microhei
   # video libraries (headers; loaded at run time) and the SDL row of LibAV
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libavdevice-dev libavfilter-dev
   libsdl2-2.0-0
@@ -20,6 +22,9 @@ packages=(
   libgtest-dev googletest ffmpeg imagemagick desktop-file-utils xvfb xauth
   # menu entries and the uninstaller open documents and addresses with xdg-open
   xdg-utils
+  # tests on a real X11 screen (tests/x11): a reparenting window manager and
+  # pointer and key events sent through the X server
+  openbox xdotool
   # benchmarks (bench/perf/run.sh): peak memory through /usr/bin/time -v
   time
   # the help window reads the compiled help file

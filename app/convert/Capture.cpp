@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QPixmap>
 #include <QLabel>
 #include <QSpinBox>
 
@@ -39,6 +41,8 @@ constexpr SaveType kSaveTypes[15] = {
     {"Multipage PCX (DCX)", "dcx"},
 };
 
+constexpr QSize kPreviewSize(160, 120);
+
 QString FilterText(const SaveType& t)
 {
     return QStringLiteral("%1 (*.%2)").arg(QLatin1String(t.description), QLatin1String(t.suffix));
@@ -67,7 +71,30 @@ QFileDialog* SaveDialog(TForm1* form)
         if (i >= 0)
             dialog->setDefaultSuffix(QLatin1String(kSaveTypes[i].suffix));
     });
+    // A preview of the picture to be written, beside the folder view.
+    auto* preview = new QLabel(dialog);
+    preview->setObjectName(QStringLiteral("SavePreview"));
+    preview->setFixedSize(kPreviewSize + QSize(8, 8));
+    preview->setAlignment(Qt::AlignCenter);
+    preview->setFrameShape(QFrame::StyledPanel);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout()))
+        grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1, Qt::AlignTop);
     return dialog;
+}
+
+// Shows the picture as it will be written (size, filter and effect applied).
+void ShowPreview(QFileDialog* dialog, const framory::Bitmap& picture)
+{
+    auto* preview = dialog->findChild<QLabel*>(QStringLiteral("SavePreview"));
+    if (!preview)
+        return;
+    if (picture.isEmpty() || picture.bitsPerPixel() != 24) {
+        preview->clear();
+        return;
+    }
+    const QImage image(picture.bits(), picture.width(), picture.height(), picture.stride(), QImage::Format_BGR888);
+    preview->setPixmap(QPixmap::fromImage(image.scaled(kPreviewSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    preview->setToolTip(QStringLiteral("%1 x %2").arg(picture.width()).arg(picture.height()));
 }
 
 } // namespace
@@ -94,6 +121,8 @@ void TForm1::CAP_BUTTONClick()
     framory::ApplyOutputEffect(save_image, Label11->text());
 
     QFileDialog* dialog = SaveDialog(this);
+    ShowPreview(dialog, save_image.bitmap());
+    framory::CentreOver(dialog, this);
     const bool chosen = dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty();
     if (chosen) {
         QCoreApplication::processEvents();

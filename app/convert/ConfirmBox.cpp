@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QShowEvent>
 
+#include <algorithm>
+
 std::int32_t sure_mode = 0;
 QString sure_message;
 bool sure_ok = false;
@@ -15,6 +17,33 @@ bool sure_yes_all = false;
 bool sure_cancel = false;
 
 Tsure_Form* sure_Form = nullptr;
+
+namespace {
+
+constexpr int kBoxWidth = 363;
+constexpr int kBoxHeight = 197;
+constexpr int kButtonTop = 148;
+constexpr int kLabelLeft = 56;
+constexpr int kLabelRight = kBoxWidth - 18;
+// The lowest line of the message stays this far above the buttons.
+constexpr int kLabelBottom = kButtonTop - 6;
+
+// The skin made taller: its body row just above the buttons is repeated.
+QImage TallerSkin(const QImage& skin, int extra)
+{
+    if (extra <= 0 || skin.isNull())
+        return skin;
+    QImage out(skin.width(), skin.height() + extra, skin.format());
+    QPainter p(&out);
+    const int split = kLabelBottom;
+    p.drawImage(QPoint(0, 0), skin, QRect(0, 0, skin.width(), split));
+    for (int y = 0; y < extra; ++y)
+        p.drawImage(QPoint(0, split + y), skin, QRect(0, split, skin.width(), 1));
+    p.drawImage(QPoint(0, split + extra), skin, QRect(0, split, skin.width(), skin.height() - split));
+    return out;
+}
+
+} // namespace
 
 namespace {
 
@@ -50,7 +79,7 @@ Tsure_Form::Tsure_Form() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint
     Image1->move(0, 0);
     Image1->DragsWindow = true;
     Image1->OnMouseDown = [this](QMouseEvent*) { Image1MouseDown(); };
-    setFixedSize(363, 197);
+    setFixedSize(kBoxWidth, kBoxHeight);
 
     Label1 = new QLabel(this);
     Label1->setObjectName("Label1");
@@ -135,7 +164,7 @@ void Tsure_Form::FormActivate()
         b->hide();
     }
     auto place = [](TKivImage* b, int left) {
-        b->move(left, 148);
+        b->move(left, kButtonTop);
         b->show();
     };
     switch (sure_mode) {
@@ -155,10 +184,35 @@ void Tsure_Form::FormActivate()
     default:
         return;  // no answer button, message unchanged
     }
+    FitMessage();
+}
+
+
+void Tsure_Form::FitMessage()
+{
     QString text = sure_message;
     text.replace(QChar(13), QChar(10));
+    Label1->setWordWrap(false);
+    Label1->setMinimumSize(0, 0);
+    Label1->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     Label1->setText(text);
     Label1->adjustSize();
+    const int room = kLabelRight - kLabelLeft;
+    if (Label1->width() > room) {
+        // A long file name or reason wraps; a path breaks after its slashes.
+        QString breakable = text;
+        breakable.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
+        Label1->setText(breakable);
+        Label1->setWordWrap(true);
+        Label1->setFixedWidth(room);
+        Label1->setFixedHeight(Label1->heightForWidth(room));
+    }
+    const int extra = std::max(0, Label1->y() + Label1->height() - kLabelBottom);
+    setFixedSize(kBoxWidth, kBoxHeight + extra);
+    Image1->SetPicture(TallerSkin(framory::LoadArt("sure_skin"), extra));
+    for (TKivImage* b : {OK_button, YESALL_button, NO_button, cancel_button})
+        b->move(b->x(), kButtonTop + extra);
+    framory::ApplyRoundedShape(this);
 }
 
 void Tsure_Form::Answer(TKivImage* button)
@@ -193,10 +247,9 @@ namespace {
 void ShowBox(QWidget* caller)
 {
     Tsure_Form* box = sure_Form;
-    if (caller) {
-        const QRect c = caller->geometry();
-        box->move(c.width() / 2 + c.left() - box->width() / 2, c.height() / 2 + c.top() - box->height() / 2);
-    }
+    box->FitMessage();
+    if (caller)
+        framory::CentreOver(box, caller);
     box->hide();
     box->exec();
 }

@@ -48,6 +48,10 @@ public:
     enum Face { Normal = 0, Hover = 75, Pressed = 150, Disabled = 225 };
     void PaintFace(TKivImage* button, Face face);
 
+    // Sizes Label1 to the message, wrapping a line too wide for the box, and
+    // makes the box taller (its buttons lower) when the whole text needs it.
+    void FitMessage();
+
 protected:
     void showEvent(QShowEvent*) override;
 

@@ -141,7 +141,9 @@ void TRUN_FORM::RunConversion()
     TForm1::ProbeUse probeInUse(f);
     lastRun_ = RunFigures{};
     Converting = true;
-    sure_yes_all = false;
+    // Answers given to an earlier run (or to its closing question) are not
+    // this run's.
+    sure_ok = sure_yes_all = sure_cancel = false;
 
     const bool toFolder = RadioButton2->isChecked();
     const QString chosenFolder = Edit1->text();
@@ -172,6 +174,7 @@ void TRUN_FORM::RunConversion()
     Gauge1->setRange(0, std::max(1, f.ImageCount));
     Gauge1->setValue(0);
     int pictureCounter = 0;
+    bool gifCancelled = false;  // the user cancelled at the GIF's overwrite question
     int skipped = 0;
     int completed = 0;
     LetMessagesRun();
@@ -263,6 +266,7 @@ void TRUN_FORM::RunConversion()
             LetMessagesRun();
             if (sure_cancel) {
                 ++skipped;
+                gifCancelled = animatedGif;
                 break;
             }
             if (!sure_ok) {
@@ -418,8 +422,20 @@ void TRUN_FORM::RunConversion()
         countWrites(writes->waitAll());
 
     lastRun_.skipped = skipped;
+    const auto reportFailures = [this] {
+        // Pictures that could not be written are never passed over in silence.
+        if (lastRun_.failed == 0)
+            return;
+        LetMessagesRun();
+        framory::AskSure(this, 1,
+                         QStringLiteral("   %1 of the pictures could not be written!\r   %2")
+                             .arg(lastRun_.failed)
+                             .arg(lastRun_.lastError));
+    };
     if (CancelRequested) {
         lastRun_.stopped = true;
+        // a stopped run still owes the news of pictures it could not write
+        reportFailures();
         lastRun_.completed = true;
         Converting = false;
         return;
@@ -448,7 +464,7 @@ void TRUN_FORM::RunConversion()
     }
     animation.reset();
 
-    if (animatedGif && sure_cancel) {
+    if (gifCancelled) {
         LetMessagesRun();
         Converting = false;
         setEnabled(true);
@@ -456,15 +472,12 @@ void TRUN_FORM::RunConversion()
         return;
     }
 
-    // Pictures that could not be written are never passed over in silence.
-    if (lastRun_.failed > 0) {
+    reportFailures();
+    if (lastRun_.written == 0 && lastRun_.failed == 0 && skipped > 0) {
+        // every existing file was kept: there is nothing new to open
         LetMessagesRun();
-        framory::AskSure(this, 1,
-                         QStringLiteral("   %1 of the pictures could not be written!\r   %2")
-                             .arg(lastRun_.failed)
-                             .arg(lastRun_.lastError.left(48)));
-    }
-    if (skipped != completed) {
+        framory::AskSure(this, 1, QStringLiteral("   Nothing was written: the existing files were kept."));
+    } else if (lastRun_.written > 0 && skipped != completed) {
         LetMessagesRun();
         framory::AskSure(this, 0,
                          QStringLiteral("                 Generation process finish!\r         Do you want to "

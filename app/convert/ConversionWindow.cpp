@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <utility>
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QColorDialog>
@@ -183,37 +184,52 @@ TRUN_FORM::TRUN_FORM() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint)
     KivButton1->setGeometry(355, 228, 84, 84);
     KivButton1->OnClick = [this] { KivButton1Click(); };
 
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* now) { lastFocusWindow_ = now; });
+
+    // one family and size for the whole window, as in the main window
+    for (QWidget* w : findChildren<QWidget*>())
+        w->setFont(framory::SkinFont(11));
+
     FormCreate();
 }
 
 void TRUN_FORM::CreateOptionGroups()
 {
-    auto group = [this](const char* name) {
+    // Every control of the groups carries the window's font itself: a group
+    // styled by the style sheet would otherwise hand its children the
+    // toolkit's larger default font, and the captions measured below would
+    // no longer fit.
+    const QFont font = framory::SkinFont(11);
+    auto group = [this, font](const char* name) {
         auto* g = new QGroupBox(QStringLiteral("Setup"), this);
         g->setObjectName(name);
+        g->setFont(font);
         // kept inside the "Output Format" panel of the skin, which ends at 224
         g->setGeometry(112, 156, 281, 66);
         g->hide();
         return g;
     };
-    auto label = [](QWidget* parent, const char* name, const QString& text, int x, int y) {
+    auto label = [font](QWidget* parent, const char* name, const QString& text, int x, int y) {
         auto* l = new QLabel(text, parent);
         l->setObjectName(name);
+        l->setFont(font);
         l->move(x, y);
         l->adjustSize();
         return l;
     };
-    auto radio = [](QWidget* parent, const char* name, const char* text, int x, int y, int w, bool on = false) {
+    auto radio = [font](QWidget* parent, const char* name, const char* text, int x, int y, int w, bool on = false) {
         auto* r = new QRadioButton(QString::fromLatin1(text), parent);
         r->setObjectName(name);
+        r->setFont(font);
         // never narrower than its text, so no caption is cut
         r->setGeometry(x, y, std::max(w, r->sizeHint().width()), 16);
         r->setChecked(on);
         return r;
     };
-    auto check = [](QWidget* parent, const char* name, const char* text, int x, int y, int w) {
+    auto check = [font](QWidget* parent, const char* name, const char* text, int x, int y, int w) {
         auto* c = new QCheckBox(QString::fromLatin1(text), parent);
         c->setObjectName(name);
+        c->setFont(font);
         c->setGeometry(x, y, std::max(w, c->sizeHint().width()), 16);
         return c;
     };
@@ -353,6 +369,9 @@ void TRUN_FORM::FormCreate()
 
 void TRUN_FORM::showEvent(QShowEvent* e)
 {
+    // over the main window that opened it, placed before it reaches the screen
+    if (!e->spontaneous())
+        framory::CentreOver(this, Form1);
     QDialog::showEvent(e);
     FormShow();
     FormActivate();
@@ -361,8 +380,11 @@ void TRUN_FORM::showEvent(QShowEvent* e)
 void TRUN_FORM::changeEvent(QEvent* e)
 {
     QDialog::changeEvent(e);
-    // Activation comes back each time a box the run showed closes.
-    if (e->type() == QEvent::ActivationChange && isActiveWindow() && isVisible())
+    // Activation comes back each time a box the run showed closes; coming
+    // back from another program is no activation of this program's own.
+    // (The window change is announced after this event, so lastFocusWindow_
+    // still names the window the keyboard comes from.)
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() && isVisible() && lastFocusWindow_)
         FormActivate();
 }
 

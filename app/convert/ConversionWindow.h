@@ -7,6 +7,8 @@
 
 #include <QColor>
 #include <QDialog>
+#include <QPointer>
+#include <QWindow>
 #include <QString>
 
 #include <cstdint>
@@ -164,6 +166,9 @@ private:
     void PaintIconSwatch();
     bool runExecuting_ = false;
     RunFigures lastRun_;
+    // The window that had the keyboard before the current one: none when the
+    // user comes back from another program.
+    QPointer<QWindow> lastFocusWindow_;
 };
 
 extern TRUN_FORM* RUN_FORM;

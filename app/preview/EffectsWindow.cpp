@@ -141,6 +141,17 @@ void TForm3::SlideIn()
     EffectsDocked = true;
 }
 
+void TForm3::ShowDocked()
+{
+    EffectsDocked = false;
+    show();
+    setMask(SlideRegion(0, width(), height()));
+    if (Form1)
+        move(Form1->x() + Form1->width() - 2, Form1->y());
+    raise();
+    EffectsDocked = true;
+}
+
 void TForm3::KivButton1Click(TKivButton* sender)
 {
     const int tag = sender ? sender->property("Tag").toInt() : 0;

@@ -29,6 +29,9 @@ public:
     void SlideOut();
     // The reverse: covers it again towards the main window's right edge.
     void SlideIn();
+    // Shows the window fully uncovered and docked, as it was before the main
+    // window was minimised.
+    void ShowDocked();
     // Any effect button; the sender's tag is the effect's index.
     void KivButton1Click(TKivButton* sender);
     void KivButton4Click();

@@ -57,9 +57,18 @@ void TForm1::EndOpening()
 
 void TForm1::OPEN_BUTTONClick()
 {
+    if (!probe || Closing())
+        return;
+    // The opening lets messages run while it loads and reads: a close clicked
+    // meanwhile keeps the probe alive until the opening has ended, and the
+    // opening stops at its next step.
+    ProbeUse use(*this);
     BeginOpening();
+    if (Closing())
+        return;
 
     OpenDialog1->setOption(QFileDialog::DontUseNativeDialog, true);
+    framory::CentreOver(OpenDialog1, this);
     const int answer = OpenDialog1->exec();
     // a name completion still open when the dialog was accepted with Enter
     // would otherwise stay on screen over the player
@@ -70,16 +79,22 @@ void TForm1::OPEN_BUTTONClick()
         EndOpening();
         return;
     }
-    LoadVideo(OpenDialog1->selectedFiles().constFirst());
+    const QString fileName = OpenDialog1->selectedFiles().constFirst();
+    if (Closing())
+        return;
+    LoadVideo(fileName);
 }
 
 void TForm1::OpenVideoFile(const QString& fileName)
 {
     // a file named on the command line or dropped on the window opens as one
     // chosen in the Open dialog does
-    if (!OPEN_BUTTON->isEnabled())
+    if (!OPEN_BUTTON->isEnabled() || !probe || Closing())
         return;
+    ProbeUse use(*this);
     BeginOpening();
+    if (Closing())
+        return;
     LoadVideo(QFileInfo(fileName).absoluteFilePath());
 }
 
@@ -89,6 +104,8 @@ void TForm1::LoadVideo(const QString& fileName)
         path->setText(fileName);
         SetPathColour(path, Qt::black);
         QCoreApplication::processEvents();
+        if (Closing())
+            return;
 
         if (!probe->AVLibLoaded()) {
             if (!probe->LoadAVLib(ProgramFolder + QStringLiteral("LibAV"))) {
@@ -101,6 +118,8 @@ void TForm1::LoadVideo(const QString& fileName)
         }
 
         QCoreApplication::processEvents();
+        if (Closing())
+            return;
         if (!probe->LoadFile(fileName, QString())) {
             framory::AskSure(this, 1, kNotRecognised);
             path->clear();

@@ -212,3 +212,14 @@ void TKivButton::changeEvent(QEvent* e)
         update();
     }
 }
+
+void TKivButton::hideEvent(QHideEvent* e)
+{
+    QWidget::hideEvent(e);
+    // A hidden button loses the pointer without a leave event; shown again
+    // (its window reopened) it starts from its resting look.
+    fadeTimer_.stop();
+    fadingIn_ = fadingOut_ = false;
+    fadeLevel_ = 0;
+    shown_ = Shown::Cell0;
+}

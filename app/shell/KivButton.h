@@ -58,6 +58,7 @@ protected:
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
     void changeEvent(QEvent*) override;
+    void hideEvent(QHideEvent*) override;
 
 private:
     enum class Shown { Cell0, Cell1, Cell2, Blended };

@@ -2,6 +2,7 @@
 
 #include "app/assets/Art.h"
 #include "app/shell/AboutWindow.h"
+#include "app/shell/DesktopOpen.h"
 #include "app/shell/HelpWindow.h"
 #include "app/shell/Messages.h"
 #include "app/preview/EffectsWindow.h"
@@ -12,7 +13,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
@@ -26,12 +26,15 @@
 #include <QSpinBox>
 #include <QToolButton>
 #include <QUrl>
+#include <QWindow>
 
 #include <cmath>
 
 TForm1* Form1 = nullptr;
 
-std::function<void(const QUrl&)> TForm1::OpenWithShell = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+std::function<void(const QUrl&)> TForm1::OpenWithShell = [](const QUrl& url) {
+    framory::OpenOnDesktop(url, [](const QString& text) { framory::ShowMessage(QApplication::activeWindow(), text); });
+};
 std::function<void(const QString&)> TForm1::ShowHelpFile = [](const QString& file) {
     framory::ShowHelpWindow(file, Form1);
 };
@@ -214,7 +217,9 @@ void TForm1::CreateControls()
     QPalette silver = path->palette();
     silver.setColor(QPalette::Text, QColor(0xc0, 0xc0, 0xc0));
     path->setPalette(silver);
-    path->installEventFilter(this);
+    // The name is only shown here: the keyboard stays with the window (Space
+    // plays, Tab moves between the settings).
+    path->setFocusPolicy(Qt::NoFocus);
 
     Panel3 = new QFrame(this);
     Panel3->setObjectName("Panel3");
@@ -361,7 +366,7 @@ void TForm1::CreateControls()
     IPS->setDecimals(2);
     IPS->setValue(1);
     IPS->setGeometry(521, 308, 46, 20);
-    IPS->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    IPS->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     Label6 = MakeLabel(this, "Label6", "Images Per Second.", 571, 311);
     total_info = MakeLabel(this, "total_info", " ", 670, 311);
 
@@ -606,6 +611,24 @@ void TForm1::moveEvent(QMoveEvent* e)
     WMMove();
 }
 
+void TForm1::changeEvent(QEvent* e)
+{
+    QWidget::changeEvent(e);
+    if (e->type() != QEvent::WindowStateChange || !Form3)
+        return;
+    // The effects window is a window of its own: it goes away with the main
+    // window and comes back docked beside it.
+    if (isMinimized()) {
+        if (Form3->isVisible()) {
+            effectsAwayWhileMinimised_ = true;
+            Form3->hide();
+        }
+    } else if (effectsAwayWhileMinimised_) {
+        effectsAwayWhileMinimised_ = false;
+        Form3->ShowDocked();
+    }
+}
+
 void TForm1::WMMove()
 {
     if (EffectsDocked && Form3) {
@@ -618,26 +641,20 @@ void TForm1::WMMove()
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && watched->isWidgetType()) {
-        auto* w = static_cast<QWidget*>(watched);
+    // Each key reaches this window's native window once, before the control
+    // with the focus (or one of its parents) sees it: the window reacts there
+    // and only there, however often the key travels on or whatever runs
+    // inside the reaction.
+    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && watched == static_cast<QObject*>(windowHandle())) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (w->window() == this) {
-            // A key the focused control ignores travels on to its parents;
-            // the window reacts to it once.
-            const bool seen = (event == lastKeyEvent_ && type == lastKeyType_ && key->timestamp() == lastKeyTime_);
-            if (!seen) {
-                lastKeyEvent_ = event;
-                lastKeyType_ = type;
-                lastKeyTime_ = key->timestamp();
-                if (type == QEvent::KeyPress) {
-                    FormKeyDown(key->key());
-                    if (watched == path && !key->text().isEmpty())
-                        pathKeyPress();
-                } else {
-                    FormKeyUp(key->key());
-                }
-            }
-        }
+        if (type == QEvent::KeyPress)
+            FormKeyDown(key->key());
+        else
+            FormKeyUp(key->key());
+        // Space is the player's key: it does not also type into, tick or open
+        // the control that has the focus.
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier)
+            return true;
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -709,9 +726,4 @@ void TForm1::KivButton1Click()
     KivButton1->setEnabled(false);
     Form3->show();
     Form3->SlideOut();
-}
-
-void TForm1::pathKeyPress()
-{
-    framory::ShowMessage(this, QStringLiteral("Please click 'Open' button to load your video."));
 }

@@ -198,7 +198,6 @@ public:
     void ABOUT_BUTTONClick();
     void KivButton1Click();
     void displayClick();
-    void pathKeyPress();
     void WMMove();
 
     // ---- video handlers (app/preview)
@@ -282,6 +281,7 @@ protected:
     void showEvent(QShowEvent*) override;
     void closeEvent(QCloseEvent*) override;
     void moveEvent(QMoveEvent*) override;
+    void changeEvent(QEvent*) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dragMoveEvent(QDragMoveEvent* e) override;
@@ -296,9 +296,8 @@ private:
     void ReleaseOwnedObjects();
     int probeUsers_ = 0;
     bool closing_ = false;
-    const QEvent* lastKeyEvent_ = nullptr;
-    QEvent::Type lastKeyType_ = QEvent::None;
-    quint64 lastKeyTime_ = 0;
+    // The effects window was open when the main window was minimised.
+    bool effectsAwayWhileMinimised_ = false;
 };
 
 extern TForm1* Form1;

@@ -1,9 +1,11 @@
 #include "app/shell/WindowLook.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QWindow>
 
 
@@ -36,6 +38,26 @@ bool StartSystemDrag(QWidget* child)
     return handle && handle->startSystemMove();
 }
 
+void CentreOver(QWidget* window, const QWidget* over)
+{
+    QRect area;
+    if (over) {
+        area = over->window()->frameGeometry();
+    } else if (QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen()) {
+        area = screen->geometry();
+    }
+    if (area.isNull())
+        return;
+    if (!window->isVisible() && !window->testAttribute(Qt::WA_Resized))
+        window->adjustSize();
+    // The window's own area (not its frame) is placed: a decorated dialog's
+    // title bar then stands above the centred body, as the window manager
+    // draws it.
+    const QSize size = window->size();
+    window->setGeometry(area.width() / 2 + area.left() - size.width() / 2,
+                        area.height() / 2 + area.top() - size.height() / 2, size.width(), size.height());
+}
+
 QFont SkinFont(int pixelSize, bool bold, const QString& family)
 {
     InstallFontSubstitutions();
@@ -58,6 +80,9 @@ void InstallFontSubstitutions()
     done = true;
     for (const char* name : {"MS Sans Serif", "Microsoft Sans Serif", "Arial"})
         QFont::insertSubstitution(QString::fromLatin1(name), QStringLiteral("Liberation Sans"));
+    // Liberation has no full-width punctuation (the "，" of some messages):
+    // those characters come from WenQuanYi Micro Hei.
+    QFont::insertSubstitution(QStringLiteral("Liberation Sans"), QStringLiteral("WenQuanYi Micro Hei"));
 }
 
 QString HomePageAddress() { return QStringLiteral(FRAMORY_HOME_PAGE); }
@@ -93,22 +118,49 @@ void TSkinImage::mousePressEvent(QMouseEvent* e)
         OnMouseDown(e);
     if (!DragsWindow)
         return;
-    manualDrag_ = !framory::StartSystemDrag(this);
-    if (manualDrag_)
-        dragOffset_ = e->globalPosition().toPoint() - window()->pos();
+    // On X11 the window follows the pointer itself. Handing the drag to the
+    // window manager gives it the button's release too, and a release that
+    // comes before the manager has taken the pointer (a quick click on the
+    // background) leaves the window stuck to the pointer until the next
+    // click, which then ends the move instead of pressing what it lands on.
+    manualDrag_ = QGuiApplication::platformName() == QLatin1String("xcb") || !framory::StartSystemDrag(this);
+    if (manualDrag_) {
+        lastGlobal_ = e->globalPosition().toPoint();
+        return;
+    }
+    // The window system moves the window from here on and keeps the button's
+    // release to itself. Without a release the toolkit would still count the
+    // button as held on this picture and hand it the next click, wherever
+    // that lands (a question box's Ok would drag the box instead).
+    QWidget* top = window();
+    if (QWindow* handle = top->windowHandle()) {
+        const QPointF inWindow = mapTo(top, e->position());
+        QMouseEvent release(QEvent::MouseButtonRelease, inWindow, inWindow, e->globalPosition(), e->button(),
+                            Qt::NoButton, e->modifiers());
+        dragEnded_ = true;
+        QCoreApplication::sendEvent(handle, &release);
+        dragEnded_ = false;
+    }
 }
 
 void TSkinImage::mouseMoveEvent(QMouseEvent* e)
 {
-    if (manualDrag_ && (e->buttons() != Qt::NoButton))
-        window()->move(e->globalPosition().toPoint() - dragOffset_);
+    if (!manualDrag_ || e->buttons() == Qt::NoButton)
+        return;
+    // Follows the pointer by how far it moved, from where the window is now:
+    // no position remembered from an earlier moment.
+    const QPoint global = e->globalPosition().toPoint();
+    window()->move(window()->pos() + (global - lastGlobal_));
+    lastGlobal_ = global;
 }
 
 void TSkinImage::mouseReleaseEvent(QMouseEvent* e)
 {
+    const bool dragged = dragEnded_;
     manualDrag_ = false;
     if (OnMouseUp)
         OnMouseUp(e);
-    if (OnClick && rect().contains(e->position().toPoint()))
+    // the end of a drag handed to the window system is not a click
+    if (OnClick && !dragged && rect().contains(e->position().toPoint()))
         OnClick();
 }

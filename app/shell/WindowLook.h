@@ -27,8 +27,14 @@ void ApplyRoundedShape(QWidget* window);
 // caller then follows the pointer itself.
 bool StartSystemDrag(QWidget* child);
 
+// Places `window` centred over `over` (its frame as the window system has it
+// now), or over the screen when `over` is null: left = over width div 2 +
+// over left - width div 2, and the same for the top. Call before showing.
+void CentreOver(QWidget* window, const QWidget* over);
+
 // "MS Sans Serif", "Microsoft Sans Serif" and "Arial" map onto Liberation
-// Sans, which has the same metrics as Arial.
+// Sans, which has the same metrics as Arial; characters Liberation lacks
+// (full-width punctuation) fall back to WenQuanYi Micro Hei.
 QFont SkinFont(int pixelSize, bool bold = false, const QString& family = QStringLiteral("MS Sans Serif"));
 void InstallFontSubstitutions();
 
@@ -40,7 +46,9 @@ QString ProductPageAddress();
 } // namespace framory
 
 // A picture control (the skin background and the hidden source pictures).
-// The background of a window drags the window; OnMouseDown runs first.
+// The background of a window drags the window; OnMouseDown runs first. On
+// X11 the window follows the pointer by the pointer's own movement; elsewhere
+// the window system moves it (StartSystemDrag).
 class TSkinImage : public QWidget {
 public:
     explicit TSkinImage(QWidget* parent = nullptr);
@@ -63,6 +71,7 @@ protected:
 
 private:
     QImage picture_;
-    bool manualDrag_ = false;
-    QPoint dragOffset_;
+    bool manualDrag_ = false;  // the window system refused: the window follows the pointer itself
+    bool dragEnded_ = false;   // the release sent when the window system takes a drag
+    QPoint lastGlobal_;
 };

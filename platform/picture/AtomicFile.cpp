@@ -78,7 +78,12 @@ SaveResult writeAtomically(const std::string& path,
     try {
         produce(temp);
     } catch (const std::exception& e) {
-        return fail(e.what());
+        // The writers name the file they write, the temporary one: the
+        // reason names the picture the caller asked for instead.
+        std::string why = e.what();
+        for (std::size_t at = why.find(temp); at != std::string::npos; at = why.find(temp, at + path.size()))
+            why.replace(at, temp.size(), path);
+        return fail(std::move(why));
     } catch (...) {
         return fail("unknown failure while writing " + path);
     }

@@ -194,7 +194,8 @@ TEST_F(GifRunTest, AnExistingFileIsAskedAboutOnceAndReplacedAtTheEnd)
     EXPECT_EQ(CountAsked(QStringLiteral("already exist,overwrite currently file?")), 1);
     EXPECT_TRUE(ReadGif(ReadAll(GifOf(out))).ok);
 
-    // No: nothing written, the old file stays, the closing question is still asked
+    // No: nothing written, the old file stays, and the run says so instead of
+    // offering a folder with nothing new in it
     WriteAll(GifOf(out), "old");
     answerer->Seen.clear();
     answerer->OnSure = [](int mode, const QString&) {
@@ -203,7 +204,8 @@ TEST_F(GifRunTest, AnExistingFileIsAskedAboutOnceAndReplacedAtTheEnd)
     Range(0, 2000000, 5);
     RunGif(out, &TRUN_FORM::RadioButton4, "50");
     EXPECT_EQ(ReadAll(GifOf(out)), QByteArray("old"));
-    EXPECT_TRUE(Asked(QStringLiteral("Generation process finish!")));
+    EXPECT_TRUE(Asked(QStringLiteral("Nothing was written")));
+    EXPECT_FALSE(Asked(QStringLiteral("Generation process finish!")));
 }
 
 TEST_F(GifRunTest, AStoppedRunLeavesTheOldFileUntouched)
@@ -225,4 +227,35 @@ TEST_F(GifRunTest, AStoppedRunLeavesTheOldFileUntouched)
     EXPECT_TRUE(RUN_FORM->LastRun().stopped);
     EXPECT_EQ(ReadAll(GifOf(out)), QByteArray("old"));
     EXPECT_EQ(Files(out), QStringList{"clip160x120_25fps_10.9s.gif"});
+}
+
+TEST_F(GifRunTest, AGifThatCannotBeWrittenIsReportedWhateverTheLastRunWasAnswered)
+{
+    // the first run's closing question is answered Cancel (the harness's
+    // default); the answer must not silence the next run's failure
+    const QString first = Out("first");
+    QDir().mkdir(first);
+    Range(0, 1000000, 5);
+    RunGif(first, &TRUN_FORM::RadioButton4, "50");
+    ASSERT_TRUE(Asked(QStringLiteral("Generation process finish!")));
+    ASSERT_TRUE(QFileInfo(GifOf(first)).isFile());
+
+    const QString out = Out("gone");
+    QDir().mkdir(out);
+    answerer->Seen.clear();
+    QTimer hand;
+    hand.setInterval(1);
+    QObject::connect(&hand, &QTimer::timeout, [&] {
+        if (Converting && RUN_FORM->Gauge1->value() >= 2) {
+            hand.stop();
+            QDir().rename(out, out + QStringLiteral(".moved"));
+        }
+    });
+    hand.start();
+    Range(0, 2000000, 5);
+    RunGif(out, &TRUN_FORM::RadioButton4, "50");
+    EXPECT_FALSE(QFileInfo::exists(GifOf(out + QStringLiteral(".moved"))));
+    EXPECT_EQ(RUN_FORM->LastRun().written, 0);
+    EXPECT_TRUE(Asked(QStringLiteral("of the pictures could not be written!")));
+    EXPECT_FALSE(Asked(QStringLiteral("Generation process finish!")));
 }

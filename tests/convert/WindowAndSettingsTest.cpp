@@ -227,7 +227,11 @@ TEST_F(ConversionTest, CaptureSavesTheFrameWithSizeAndEffect)
 {
     Open(Corpus("index_colour_64x48_25fps.nut"));
     const QString file = Out("cap.bmp");
-    answerer->OnFileDialog = [file](QFileDialog* d) {
+    QImage previewed;
+    answerer->OnFileDialog = [file, &previewed](QFileDialog* d) {
+        // the dialog shows the picture it is about to write
+        if (auto* preview = d->findChild<QLabel*>(QStringLiteral("SavePreview")); preview && preview->isVisible())
+            previewed = preview->pixmap().toImage();
         d->selectFile(file);
         return true;
     };
@@ -239,6 +243,9 @@ TEST_F(ConversionTest, CaptureSavesTheFrameWithSizeAndEffect)
     ASSERT_TRUE(QFileInfo::exists(file));
     EXPECT_EQ(Identify(file, "%wx%h"), QStringLiteral("%1x%2").arg(Form1->pic_width->value()).arg(Form1->pic_height->value()));
     EXPECT_EQ(BmpPixel(file, 5, 5) & 0x00FFFF, 0u);  // only the red channel stays
+    ASSERT_FALSE(previewed.isNull());
+    EXPECT_EQ(previewed.pixel(previewed.width() / 2, previewed.height() / 2) & 0x00FFFF, 0u)
+        << "the preview has the effect too";
 
     // an existing file answered Cancel stays as it was
     WriteAll(file, "keep");
@@ -264,4 +271,31 @@ TEST_F(ConversionTest, CaptureWithoutAFrameEndsAfterItsMessage)
     EXPECT_FALSE(dialogShown);
     ASSERT_EQ(answerer->Seen.size(), 1);
     EXPECT_TRUE(answerer->Seen[0].startsWith(QStringLiteral("msg|***ReadFrame failed: ")));
+}
+
+TEST_F(ConversionTest, OneFontThroughoutAndOptionGroupsThatFitTheirCaptions)
+{
+    const QFont mainFont = Form1->Label1->font();
+    for (QWidget* w : RUN_FORM->findChildren<QWidget*>()) {
+        if (w->window() != RUN_FORM)
+            continue;  // the lists' pop-ups are windows of their own
+        const QFont f = w->font();
+        EXPECT_EQ(f.family(), mainFont.family()) << w->objectName().toStdString();
+        EXPECT_EQ(f.pixelSize(), 11) << w->objectName().toStdString();
+    }
+    for (QGroupBox* g : {RUN_FORM->jpeg_setup, RUN_FORM->bmp_setup, RUN_FORM->tga_setup, RUN_FORM->gif_setup,
+                         RUN_FORM->TIF_SETUP, RUN_FORM->ICO_SETUP}) {
+        for (QWidget* w : g->findChildren<QWidget*>()) {
+            if (!qobject_cast<QAbstractButton*>(w) && !qobject_cast<QLabel*>(w))
+                continue;
+            const QRect r(w->mapTo(g, QPoint(0, 0)), w->size());
+            // clear of the group's border on the right
+            EXPECT_LE(r.right(), g->width() - 4) << g->objectName().toStdString() << " " << w->objectName().toStdString();
+            EXPECT_GE(w->width(), w->sizeHint().width()) << w->objectName().toStdString() << " shows all its caption";
+        }
+    }
+    // the two icon rows share their columns
+    EXPECT_EQ(RUN_FORM->ico_size_16->x(), RUN_FORM->ico_16->x());
+    EXPECT_EQ(RUN_FORM->ico_size_32->x(), RUN_FORM->ico_256->x());
+    EXPECT_EQ(RUN_FORM->ico_size_64->x(), RUN_FORM->ico_32->x());
 }

@@ -63,6 +63,32 @@ TEST(CloseDuringLoop, ClosingDuringPlaybackEndsTheLoopBeforeTheProbeGoes)
     DeleteForms();
 }
 
+TEST(CloseDuringLoop, ClosingWhileTheOpeningLetsMessagesRunEndsItSafely)
+{
+    // the close is clicked while the chosen file is being opened: the
+    // opening stops at its next step and the probe goes once it has ended
+    for (const int delayMs : {0, 5, 30}) {
+        EnsureForms();
+        Form1->show();
+        OnModal<QFileDialog>([delayMs](QFileDialog* d) {
+            d->selectNameFilter(d->nameFilters().constLast());
+            d->setDirectory(QFileInfo(kIndexClip).path());
+            d->selectFile(kIndexClip);
+            if (auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                name->setText(kIndexClip);
+            QTimer::singleShot(delayMs, [] { Form1->close(); });
+            static_cast<QDialog*>(d)->accept();
+        });
+        Form1->OPEN_BUTTONClick();
+        QTest::qWait(delayMs + 20);  // a close the opening outran comes now
+        EXPECT_TRUE(Form1->Closing()) << delayMs;
+        EXPECT_EQ(Form1->probe, nullptr) << delayMs;
+        // a press after the close finds nothing to open with
+        Form1->OPEN_BUTTONClick();
+        DeleteForms();
+    }
+}
+
 TEST(CloseDuringLoop, ClosingDuringASeekCutsItShort)
 {
     // a far seek in a clip whose key frames are 2 s apart reads forward

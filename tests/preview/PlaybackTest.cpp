@@ -168,7 +168,9 @@ TEST_F(Playback, SpaceAndClicksOnThePictureToggle)
 {
     Form1->EndTime = 3000000;
     Form1->show();
-    QTimer::singleShot(120, [] { QTest::keyClick(Form1->SS_EDIT, Qt::Key_Space); });
+    // the key as the window system hands it over, with the focus in a field
+    Form1->SS_EDIT->setFocus();
+    QTimer::singleShot(120, [] { QTest::keyClick(Form1->windowHandle(), Qt::Key_Space); });
     QTest::mouseClick(Form1->display, Qt::LeftButton, {}, QPoint(100, 100));  // play
     const int stoppedAt = FrameOnScreen();
     EXPECT_TRUE(Form1->Paused);

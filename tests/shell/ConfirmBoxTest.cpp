@@ -184,3 +184,51 @@ TEST_F(ConfirmBox, LongFileNamesAreCutWithTheFullNameAsToolTip)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ConfirmBox, ALongMessageWrapsAndTheBoxGrowsToShowAllOfIt)
+{
+    const QString reason =
+        QStringLiteral("   1 of the pictures could not be written!\r   cannot write "
+                       "/media/someone/a-rather-long-disk-label/a/rather/deep/destination/folder/for/the/"
+                       "pictures/of/the/holiday/in/summer/by/the/sea/with/the/whole/family/and/friends/"
+                       "echo-hereweare44.jpg: No space left on device\r   and 2 more reasons like this one");
+    struct Seen {
+        QSize box;
+        QRect label;
+        int buttonTop = 0;
+        QString text;
+    };
+    const auto ask = [](const QString& message) {
+        auto seen = std::make_shared<Seen>();
+        const auto modal = shelltest::OnModal<Tsure_Form>([seen](Tsure_Form* box) {
+            seen->box = box->size();
+            seen->label = box->Label1->geometry();
+            seen->buttonTop = box->OK_button->y();
+            seen->text = box->Label1->text();
+            QTest::mouseClick(box->OK_button, Qt::LeftButton, {}, QPoint(10, 10));
+        });
+        framory::AskSure(Form1, 1, message);
+        return *seen;
+    };
+    const Seen longOne = ask(reason);
+    EXPECT_GT(longOne.box.height(), 197);
+    EXPECT_EQ(longOne.box.width(), 363);
+    EXPECT_LE(longOne.label.right(), 363 - 10) << "no line runs past the box";
+    EXPECT_LT(longOne.label.bottom(), longOne.buttonTop) << "the buttons stay below the text";
+    EXPECT_EQ(longOne.buttonTop + 29 + 20, longOne.box.height()) << "the buttons keep their place at the bottom";
+    QString shown = longOne.text;
+    shown.remove(QChar(0x200B));
+    EXPECT_TRUE(shown.contains(QStringLiteral("No space left on device\n   and 2 more reasons like this one")))
+        << "the whole text is shown";
+    EXPECT_TRUE(sure_ok);
+
+    // the next short message has the box at its own size again
+    const Seen shortOne = ask(QStringLiteral("          Please select output folder!"));
+    EXPECT_EQ(shortOne.box, QSize(363, 197));
+    EXPECT_EQ(shortOne.buttonTop, 148);
+    EXPECT_EQ(shortOne.text, QStringLiteral("          Please select output folder!"));
+}
+
+} // namespace

@@ -19,7 +19,10 @@
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QTest>
+#include <QTextLayout>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -176,43 +179,66 @@ TEST_F(MainWindow, RangeRoutines)
     std::tie(f.TotalFrames, f.FrameRate, f.StartTime, f.EndTime) = saved;
 }
 
-TEST_F(MainWindow, KeysReachTheWindowAndTheField)
+TEST_F(MainWindow, KeysReachTheWindowOnceAndSpaceIsThePlayersKey)
 {
     TForm1& f = *Form1;
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    QApplication::setActiveWindow(&f);
+    f.SS_EDIT->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), f.SS_EDIT);
+
     f.Paused = false;
     f.SS_EDIT->setText("1");
     f.SS_EDIT->setCursorPosition(1);
-    QTest::keyClick(f.SS_EDIT, Qt::Key_Space);
+    QTest::keyClick(f.windowHandle(), Qt::Key_Space);
     EXPECT_TRUE(f.Paused) << "Space while playing runs the pause handler";
-    EXPECT_EQ(f.SS_EDIT->text(), "1 ") << "and the key still reaches the field";
-    f.SS_EDIT->setText("00");
+    EXPECT_EQ(f.SS_EDIT->text(), "1") << "and types nothing into the field with the focus";
 
-    QTest::keyPress(f.SH_EDIT, Qt::Key_Escape);
+    // Esc holds a running seek for as long as it is down
+    QTest::keyPress(f.windowHandle(), Qt::Key_Escape);
     EXPECT_TRUE(f.StopRequested);
-    QTest::keyRelease(f.SH_EDIT, Qt::Key_Escape);
+    QTest::keyRelease(f.windowHandle(), Qt::Key_Escape);
     EXPECT_FALSE(f.StopRequested);
 
+    // other keys still reach the control: digits type, Tab moves on
+    QTest::keyClick(f.windowHandle(), Qt::Key_2);
+    EXPECT_EQ(f.SS_EDIT->text(), "12");
+    QTest::keyClick(f.windowHandle(), Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), f.SS_EDIT);
+    EXPECT_EQ(f.SS_EDIT->text(), "12");
+    f.SS_EDIT->setText("00");
+
     // Space before any video runs the play handler, which finds nothing to do
-    QTest::keyClick(&f, Qt::Key_Space);
+    QTest::keyClick(f.windowHandle(), Qt::Key_Space);
     EXPECT_TRUE(f.Paused);
+
+    // the video's name cannot take the keyboard: clicking it leaves the
+    // focus where it was and Space with the player
+    f.SH_EDIT->setFocus();
+    QTest::mouseClick(f.path, Qt::LeftButton);
+    EXPECT_EQ(QApplication::focusWidget(), f.SH_EDIT);
+    f.hide();
 }
 
-TEST_F(MainWindow, TypingIntoThePathShowsTheHintOncePerKey)
+TEST(Fonts, EveryCharacterOfTheMessagesHasAGlyph)
 {
-    TForm1& f = *Form1;
-    QStringList texts;
-    const std::function<void(QMessageBox*)> answer = [&](QMessageBox* box) {
-        texts << box->text();
-        EXPECT_EQ(box->windowTitle(), "Framory");
-        box->accept();
-    };
-    const auto modal1 = shelltest::OnModal<QMessageBox>(answer);
-    QTest::keyClick(f.path, Qt::Key_A);
-    const auto modal2 = shelltest::OnModal<QMessageBox>(answer);
-    QTest::keyClick(f.path, Qt::Key_B);
-    EXPECT_EQ(texts, QStringList({"Please click 'Open' button to load your video.",
-                                  "Please click 'Open' button to load your video."}));
-    EXPECT_EQ(f.path->text(), "Please click 'Open' button to load your video.");
+    framory::InstallFontSubstitutions();
+    // the full-width comma of "Exit Setup is not complete，If…"
+    for (const QFont& font : {framory::SkinFont(12), QFont(QStringLiteral("Liberation Sans"))}) {
+        QTextLayout layout(QStringLiteral("Exit Setup is not complete\uFF0CIf you exit now"), font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        int glyphs = 0;
+        for (const QGlyphRun& run : layout.glyphRuns()) {
+            for (const quint32 index : run.glyphIndexes()) {
+                EXPECT_NE(index, 0u) << "no glyph in " << run.rawFont().familyName().toStdString();
+                ++glyphs;
+            }
+        }
+        EXPECT_GE(glyphs, 30);
+    }
 }
 
 TEST_F(MainWindow, LinksGoToTheShellAndHelpToTheHelpWindow)
