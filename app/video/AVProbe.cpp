@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -353,7 +354,86 @@ bool TCustomAVProbe::LoadFile(const QString& fileName, const QString& formatName
     }
     CountStreams();
     m_formatName = formatName;
+    ScanTimingsWhenMissing();
     return true;
+}
+
+void TCustomAVProbe::ScanTimingsWhenMissing()
+{
+    m_scannedDuration = -1;
+    m_startFromFirstFrame = false;
+    if (m_firstVideoStream < 0)
+        return;
+    AVStream* st = m_context->streams[m_firstVideoStream];
+    const bool noStart = st->start_time == AV_NOPTS_VALUE;
+    const bool noDuration = m_context->duration == AV_NOPTS_VALUE && st->duration == AV_NOPTS_VALUE;
+    if (!noStart && !noDuration)
+        return;
+    // An elementary stream (a capture card's .mpg, an .m2v) carries no
+    // start and no length: its packets do, as the parser numbers them.
+    // Reading packets costs no decoding; the first time stamp is where the
+    // video's clock starts, the last one plus its frame is where it ends.
+    AVPacket* packet = ff::av_packet_alloc();
+    if (!packet)
+        return;
+    std::int64_t first = AV_NOPTS_VALUE, last = AV_NOPTS_VALUE;
+    ArmIoDeadline();
+    while (ff::av_read_frame(m_context, packet) >= 0) {
+        if (packet->stream_index == m_firstVideoStream) {
+            std::int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+            if (ts != AV_NOPTS_VALUE) {
+                if (first == AV_NOPTS_VALUE)
+                    first = ts;
+                ts += std::max<std::int64_t>(packet->duration, 0);
+                if (last == AV_NOPTS_VALUE || ts > last)
+                    last = ts;
+            }
+        }
+        ff::av_packet_unref(packet);
+        if (!noDuration && first != AV_NOPTS_VALUE)
+            break;
+        if (IoDeadlinePassed())
+            break;
+    }
+    ff::av_packet_free(&packet);
+    if (noDuration && first != AV_NOPTS_VALUE && last > first)
+        m_scannedDuration = ff::av_rescale_q(last - first, st->time_base, kMicroseconds);
+    // The video's clock starts at its first frame, whose time the decoder
+    // gives (reordered frames start after the first packet's time).
+    m_startFromFirstFrame = noStart;
+    // Back to the start for the first frame.
+    if (first == AV_NOPTS_VALUE || ff::av_seek_frame(m_context, m_firstVideoStream, first, AVSEEK_FLAG_BACKWARD) < 0)
+        ff::av_seek_frame(m_context, -1, 0, AVSEEK_FLAG_BYTE);
+}
+
+std::int64_t TCustomAVProbe::VideoLength()
+{
+    if (!m_context)
+        return -1;
+    if (m_context->duration != AV_NOPTS_VALUE && m_context->duration > 0)
+        return m_context->duration;
+    if (m_firstVideoStream >= 0) {
+        const AVStream* st = m_context->streams[m_firstVideoStream];
+        if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
+            return ff::av_rescale_q(st->duration, st->time_base, kMicroseconds);
+    }
+    return m_scannedDuration;
+}
+
+std::int64_t TCustomAVProbe::VideoFrameCount()
+{
+    if (!m_context || m_firstVideoStream < 0)
+        return -1;
+    const AVStream* st = m_context->streams[m_firstVideoStream];
+    if (st->nb_frames > 0)
+        return st->nb_frames;
+    AVRational rate = st->avg_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0)
+        rate = st->r_frame_rate;
+    const std::int64_t length = VideoLength();
+    if (rate.num <= 0 || rate.den <= 0 || length < 0)
+        return -1;
+    return std::llrint(double(length) / 1000000.0 * rate.num / rate.den);
 }
 
 void TCustomAVProbe::AttachContext(AVFormatContext* context)
@@ -949,6 +1029,11 @@ TFrameBitmapRef TAVProbe::ReadFrame(int streamIndex, std::int64_t time)
                 Fail(AV_LOG_ERROR, QStringLiteral("Cannot initialize the toRGB conversion context"));
                 blackWork();
                 return result;
+            }
+            if (ts != AV_NOPTS_VALUE && m_startFromFirstFrame && st->start_time == AV_NOPTS_VALUE &&
+                stream == m_firstVideoStream) {
+                st->start_time = ts;  // the one clock of every later frame time and seek
+                m_startFromFirstFrame = false;
             }
             if (ts != AV_NOPTS_VALUE) {
                 if (st->start_time != AV_NOPTS_VALUE)

@@ -99,6 +99,15 @@ public:
     // A negative streamIndex means the first video stream.
     bool GetVideoStreamInfo(int streamIndex, TVideoStreamInfo& info);
 
+    // The video's length in microseconds: the file's duration, else the
+    // video stream's, else what the last time stamp of the video's packets
+    // gave when the file was opened; -1 when none is known.
+    std::int64_t VideoLength();
+    // The number of frames of the first video stream: the count the
+    // container keeps where it keeps one, else the length times the
+    // average frame rate, rounded; -1 when neither is known.
+    std::int64_t VideoFrameCount();
+
     const QString& LastError() const { return m_lastError; }
     bool OwnsContext() const { return m_ownsContext; }
     bool FileOpen() const { return m_context != nullptr; }
@@ -127,6 +136,12 @@ protected:
     void CheckLibraries() const;
     void CountStreams();
     void CloseContext();
+    // For a video stream without a start time or a length in its headers:
+    // both taken from the time stamps of its packets.
+    void ScanTimingsWhenMissing();
+    std::int64_t m_scannedDuration = -1;
+    // The video stream has no start time: its first frame decoded gives it.
+    bool m_startFromFirstFrame = false;
 
     AVFormatContext* m_context = nullptr;
     bool m_ownsContext = false;
