@@ -634,6 +634,8 @@ void TAVProbe::CloseFile()
     m_frameCopy.setSize(0, 0);
     m_workPending = m_copyPending = false;
     m_lastTimestamp = NoTimeValue;
+    m_resumeAfter = NoTimeValue;
+    m_resumePending = false;
     if (ff::av_frame_unref) {
         if (m_pending)
             ff::av_frame_unref(m_pending);
@@ -720,6 +722,10 @@ bool TAVProbe::SeekStream(int streamIndex, bool retry, std::int64_t time)
     if (m_decoded)
         ff::av_frame_unref(m_decoded);
     m_lastTimestamp = NoTimeValue;
+    m_resumeAfter = NoTimeValue;
+    m_resumePending = false;
+    m_resumeCheck = false;
+    m_lastSeekTime = time < 0 ? 0 : time;
     m_lastRequestTime = -1;
     m_endOfStream = false;
 
@@ -743,6 +749,48 @@ bool TAVProbe::SeekStream(int streamIndex, bool retry, std::int64_t time)
         Fail(AV_LOG_ERROR, QString::asprintf("could not seek to position %0.3f", position));
         return false;
     }
+    return true;
+}
+
+bool TAVProbe::ResumeAfterInterruption(int stream)
+{
+    if (!m_context->pb || !(m_context->pb->seekable & AVIO_SEEKABLE_NORMAL))
+        return false;
+    AVStream* st = m_context->streams[stream];
+    const std::int64_t delivered = m_resumeFrom;
+    std::int64_t time = m_lastSeekTime;
+    if (delivered != AV_NOPTS_VALUE) {
+        std::int64_t ts = delivered;
+        if (st->start_time != AV_NOPTS_VALUE)
+            ts -= st->start_time;
+        time = std::max<std::int64_t>(0, ff::av_rescale_q(ts, st->time_base, kMicroseconds));
+    }
+    m_resumeStep = 1000000;
+    return ResumeSeek(stream, time);
+}
+
+bool TAVProbe::ResumeSeek(int stream, std::int64_t time)
+{
+    const std::int64_t delivered = m_resumeFrom;
+    // The cut-short read left its mark on the input; the seek starts afresh.
+    m_context->pb->error = 0;
+    // Back to the key frame at or before the last frame, whatever flags the
+    // caller's seeks use.
+    const int flags = m_seekFlags;
+    const bool skip = m_skipToTarget;
+    m_seekFlags = (flags & ~SeekAny) | SeekBackward;
+    const bool ok = SeekStream(stream, false, time);
+    m_seekFlags = flags;
+    m_skipToTarget = skip;
+    if (!ok) {
+        m_resumePending = true;  // the next read goes back first
+        return false;
+    }
+    m_resumeAfter = delivered;
+    m_resumeSeekTime = time;
+    // Demuxers that find their place by time stamps may land after the
+    // last frame delivered: the first frame decoded tells.
+    m_resumeCheck = delivered != AV_NOPTS_VALUE && time > 0;
     return true;
 }
 
@@ -996,12 +1044,35 @@ TFrameBitmapRef TAVProbe::ReadFrame(int streamIndex, std::int64_t time)
         return result;
     }
 
+    // A read the time limit cut short is no end of the file: the reader
+    // seeks back to where it stood and reads on, once per call; when the
+    // source keeps stalling (or cannot seek) the call ends without a frame
+    // and the next one tries again.
+    bool resumed = false;
+    auto interrupted = [&] {
+        if (!m_resumePending) {
+            m_resumePending = true;
+            m_resumeFrom = m_lastTimestamp;
+        }
+        if (!resumed) {
+            resumed = true;
+            if (ResumeAfterInterruption(stream))
+                return false;
+        }
+        Fail(AV_LOG_ERROR, QStringLiteral("stream read timed out."));
+        blackWork();
+        return true;
+    };
+    if (m_resumePending && interrupted())
+        return result;
+
     int drainErrors = 0;
     ArmIoDeadline();
     for (;;) {
         if (IoDeadlinePassed()) {
-            endOfStream();
-            return result;
+            if (interrupted())
+                return result;
+            continue;
         }
         // Frames the decoder already holds (its threads run ahead) come first.
         int r = ff::avcodec_receive_frame(m_decoder, m_decoded);
@@ -1024,6 +1095,25 @@ TFrameBitmapRef TAVProbe::ReadFrame(int streamIndex, std::int64_t time)
                 ff::av_frame_unref(m_decoded);
                 continue;
             }
+            if (m_resumeCheck && ts != AV_NOPTS_VALUE) {
+                m_resumeCheck = false;
+                if (ts > m_resumeAfter) {
+                    ff::av_frame_unref(m_decoded);
+                    const std::int64_t back = std::max<std::int64_t>(0, m_resumeSeekTime - m_resumeStep);
+                    m_resumeStep *= 2;
+                    if (!ResumeSeek(stream, back)) {
+                        Fail(AV_LOG_ERROR, QStringLiteral("stream read timed out."));
+                        blackWork();
+                        return result;
+                    }
+                    continue;
+                }
+            }
+            if (m_resumeAfter != AV_NOPTS_VALUE && ts != AV_NOPTS_VALUE && ts <= m_resumeAfter) {
+                ff::av_frame_unref(m_decoded);
+                continue;
+            }
+            m_resumeAfter = AV_NOPTS_VALUE;
             if (!PrepareConversion()) {
                 ff::av_frame_unref(m_decoded);
                 Fail(AV_LOG_ERROR, QStringLiteral("Cannot initialize the toRGB conversion context"));
@@ -1065,6 +1155,11 @@ TFrameBitmapRef TAVProbe::ReadFrame(int streamIndex, std::int64_t time)
         }
 
         r = ff::av_read_frame(m_context, m_packet);
+        if (r < 0 && IoDeadlinePassed()) {
+            if (interrupted())
+                return result;
+            continue;
+        }
         if (r < 0) {
             // The end of the file: let the decoder hand out what it still holds.
             m_draining = true;

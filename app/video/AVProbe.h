@@ -108,6 +108,9 @@ public:
     // average frame rate, rounded; -1 when neither is known.
     std::int64_t VideoFrameCount();
 
+    // How long one blocking read may take before it is cut short (15 s).
+    static void SetIoTimeLimit(std::chrono::milliseconds limit) { IoTimeLimit = limit; }
+
     const QString& LastError() const { return m_lastError; }
     bool OwnsContext() const { return m_ownsContext; }
     bool FileOpen() const { return m_context != nullptr; }
@@ -159,7 +162,7 @@ protected:
     // Every blocking library call on the file (opening, reading packets)
     // must end within IoTimeLimit: a source that never ends or never yields
     // a frame (a pipe, a device) would otherwise hold the program forever.
-    static constexpr std::chrono::seconds IoTimeLimit{15};
+    static inline std::chrono::milliseconds IoTimeLimit{15000};
     void ArmIoDeadline() { m_ioDeadline = std::chrono::steady_clock::now() + IoTimeLimit; }
     bool IoDeadlinePassed() const { return std::chrono::steady_clock::now() > m_ioDeadline; }
     static int InterruptCallback(void* probe);
@@ -270,6 +273,21 @@ private:
     bool m_copyPending = false;
     bool m_draining = false;
     std::int64_t m_lastTimestamp = NoTimeValue;
+    // After a read cut short by the time limit the reader seeks back and
+    // drops the frames up to this time stamp, which were delivered already.
+    std::int64_t m_resumeAfter = NoTimeValue;
+    std::int64_t m_lastSeekTime = 0;  // microseconds
+    // A read was cut short and the reader has not yet gone back: the time
+    // stamp of the last frame decoded before it (or none).
+    bool m_resumePending = false;
+    std::int64_t m_resumeFrom = NoTimeValue;
+    // Seeks back to where reading stood; false when that seek fails or the
+    // source cannot seek.
+    bool ResumeAfterInterruption(int stream);
+    bool ResumeSeek(int stream, std::int64_t time);
+    bool m_resumeCheck = false;
+    std::int64_t m_resumeSeekTime = 0;
+    std::int64_t m_resumeStep = 0;
 
     friend class TFrameBitmapRef;
 };
