@@ -236,7 +236,6 @@ void TRUN_FORM::RunConversion()
         }
     }
 
-    std::int64_t lastReadable = -1;  // time of the last frame read
     for (int r = 0; r < f.ImageCount; ++r) {
         if (StopWanted(f))
             break;
@@ -273,10 +272,8 @@ void TRUN_FORM::RunConversion()
         // reported, and the run goes on at the next picture time.
         // A picture whose time lies past what could be read shows the last
         // readable frame again: counted, and said at the end.
-        if (f.probe->FrameReady())
-            lastReadable = f.probe->FrameTime();
-        else if (!f.probe->FrameBitmap().isEmpty())
-            ++lastRun_.repeated, lastRun_.repeatedFrom = lastReadable;
+        if (!f.probe->FrameReady() && !f.probe->FrameBitmap().isEmpty())
+            ++lastRun_.repeated, lastRun_.repeatedFrom = f.probe->FrameBitmapTime();
         QString failure;
         try {
             const framory::Bitmap& frame = f.probe->FrameBitmap();

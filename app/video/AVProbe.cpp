@@ -633,6 +633,7 @@ void TAVProbe::CloseFile()
     m_workBitmap.setSize(0, 0);
     m_frameCopy.setSize(0, 0);
     m_workPending = m_copyPending = false;
+    m_keptFrameTime = -1;
     m_lastTimestamp = NoTimeValue;
     m_resumeAfter = NoTimeValue;
     m_resumePending = false;
@@ -1130,6 +1131,7 @@ TFrameBitmapRef TAVProbe::ReadFrame(int streamIndex, std::int64_t time)
                     ts -= st->start_time;
                 m_frameTime = ff::av_rescale_q(ts, st->time_base, kMicroseconds);
             }
+            m_keptFrameTime = m_frameTime;
             ff::av_frame_unref(m_pending);
             ff::av_frame_move_ref(m_pending, m_decoded);
             SizeWorkBitmap(m_pending->width, m_pending->height);

@@ -228,6 +228,8 @@ public:
     // slightly before the presentation times FrameTime reports.
     std::int64_t KeyFrameAtOrBefore(std::int64_t time) const;
 
+    // Time of the frame FrameBitmap holds: the last one read (-1: none).
+    std::int64_t FrameBitmapTime() const { return m_keptFrameTime; }
     bool FrameReady() const { return m_frameReady; }
     std::int64_t FrameTime() const { return m_frameTime; }
     bool StillImageOpen() const { return m_stillImageOpen; }
@@ -273,6 +275,7 @@ private:
     bool m_copyPending = false;
     bool m_draining = false;
     std::int64_t m_lastTimestamp = NoTimeValue;
+    std::int64_t m_keptFrameTime = -1;
     // After a read cut short by the time limit the reader seeks back and
     // drops the frames up to this time stamp, which were delivered already.
     std::int64_t m_resumeAfter = NoTimeValue;

@@ -108,3 +108,37 @@ TEST_F(ConversionTest, ElementaryStreamTakesItsLengthFromItsTimeStamps)
 }
 
 } // namespace
+
+namespace {
+
+// A WebM cut in half still claims its whole length: the pictures past the
+// readable data repeat the last frame read, keep their numbers, and the run
+// says how many they are and from which time.
+TEST_F(ConversionTest, PicturesPastTheReadableDataAreReported)
+{
+    const QByteArray whole = ReadAll(indexclips::Path(QStringLiteral("vp9_vfr.webm")));
+    ASSERT_FALSE(whole.isEmpty());
+    const QString cut = Out(QStringLiteral("cut.webm"));
+    WriteAll(cut, whole.left(whole.size() / 2));
+    Open(cut);
+    ASSERT_GT(Form1->VideoDuration, 5000000);
+    const QString out = Out(QStringLiteral("cut"));
+    Range(0, 5000000, 1);
+    RunTo(out, 1);
+    const QStringList files = Files(out);
+    ASSERT_EQ(files.size(), 5);
+    const TRUN_FORM::RunFigures& run = RUN_FORM->LastRun();
+    EXPECT_EQ(run.written, 5);
+    ASSERT_GT(run.repeated, 0);
+    ASSERT_LT(run.repeated, 5);
+    EXPECT_GT(run.repeatedFrom, 0);
+    // the repeated pictures show the frame of the last readable time
+    const std::vector<std::int64_t> times = indexclips::Times(QStringLiteral("vp9_vfr.webm"));
+    const int last = indexclips::FirstAtOrAfter(times, run.repeatedFrom);
+    for (int r = 5 - run.repeated; r < 5; ++r)
+        EXPECT_EQ(indexclips::NumberShown(QImage(out + QLatin1Char('/') + files[r])), last) << r;
+    EXPECT_TRUE(Asked(QStringLiteral("%1 of the pictures repeat the last readable frame:\r   the video could not be read past ")
+                          .arg(run.repeated)));
+}
+
+} // namespace
