@@ -54,7 +54,9 @@ FrameSeekResult SeekToFrameAt(TAVProbe& probe, std::int64_t target, const FrameS
         return result;  // Ended: nothing could be read after the seek
 
     std::int64_t t = probe.FrameTime();
-    while (t < target) {
+    // A still picture gives itself again and again, with no time: it is
+    // every time's frame.
+    while (t < target && !probe.StillImageOpen()) {
         if (hooks.goOn && !hooks.goOn()) {
             result.outcome = FrameSeekResult::Stopped;
             return result;

@@ -64,3 +64,19 @@ INSTANTIATE_TEST_SUITE_P(Clips, RealEncoderSeek,
                          });
 
 } // namespace
+
+namespace {
+
+// A still picture opens as a video; a seek into it ends on
+// that picture instead of reading it again forever.
+TEST(StillPictureSeek, EndsOnThePicture)
+{
+    EnsureForms();
+    ASSERT_TRUE(Form1->probe->AVLibLoaded() || Form1->probe->LoadAVLib(QStringLiteral(FRAMORY_LIBAV_DIR)));
+    Form1->StopRequested = false;
+    ASSERT_TRUE(OpenVideo(kCorpus + QStringLiteral("still.png")));
+    EXPECT_TRUE(Form1->SeekToTime(Form1->VideoDuration / 2));
+    EXPECT_FALSE(Form1->FrameCopy.isEmpty());
+}
+
+} // namespace
