@@ -6,6 +6,7 @@
 #include "app/convert/OutputEffect.h"
 #include "app/shell/MainWindow.h"
 #include "app/video/AVProbe.h"
+#include "app/video/FrameSeek.h"
 
 #include "platform/picture/GifAnimation.h"
 #include "platform/picture/PictureWriteQueue.h"
@@ -59,33 +60,17 @@ std::int64_t FrameClock(TForm1& f)
     return t > 0 ? t : f.CurrentPosition;
 }
 
-// Positions the video at `target` for the slow rates, where seeking beats
-// decoding every frame in between: the key frame at or before the target,
-// then forward to the first frame at or after it.
+// Positions the video at the first frame at or after `target`.
 void SeekForPicture(TForm1& f, std::int64_t target)
 {
-    framory::TAVProbe& probe = *f.probe;
-    probe.SetReadFlag(4, false);
-    probe.SetReadFlag(1, true);
-    probe.Seek(-1, target);
     f.CurrentPosition = target;
-    std::int64_t t = 0;
-    for (int tries = 0; tries < 10; ++tries) {
-        probe.ReadFrame(-1);
-        if (probe.FrameReady()) {
-            f.CurrentPosition += f.FrameInterval;
-            t = probe.FrameTime();
-            break;
-        }
-    }
-    while (probe.FrameReady() && t < target && !StopWanted(f)) {
-        probe.ReadFrame(-1);
-        f.CurrentPosition += f.FrameInterval;
-        if (!probe.FrameReady())
-            break;
-        t = probe.FrameTime();
+    framory::FrameSeekHooks hooks;
+    hooks.afterRead = [&f](bool) { f.CurrentPosition += f.FrameInterval; };
+    hooks.goOn = [&f] {
         LetMessagesRun();
-    }
+        return !StopWanted(f);
+    };
+    framory::SeekToFrameAt(*f.probe, target, hooks);
 }
 
 // Moves the frame on to the first one at or after `target` by decoding
@@ -95,6 +80,10 @@ void SeekForPicture(TForm1& f, std::int64_t target)
 void AdvanceToPicture(TForm1& f, std::int64_t target)
 {
     framory::TAVProbe& probe = *f.probe;
+    // Pictures closer together than the frames: the frame in hand may
+    // already be the first one at or after the next picture's time.
+    if (probe.FrameReady() && probe.FrameTime() >= target)
+        return;
     const std::int64_t key = probe.KeyFrameAtOrBefore(target);
     if (key >= 0 && key > FrameClock(f) + 2 * std::int64_t(f.FrameInterval)) {
         SeekForPicture(f, target);
@@ -167,6 +156,8 @@ void TRUN_FORM::RunConversion()
     f.RangeSeconds = double(f.EndTime) / 1000000.0 - double(f.StartTime) / 1000000.0;
     const double ips = f.IPS->value();
     f.ImageCount = std::int32_t(RoundEven(f.RangeSeconds * ips));
+    if (f.ImageCount == 0 && f.RangeSeconds > 0 && ips > 0)
+        f.ImageCount = 1;  // a range shorter than one picture's time still gives one
     f.PictureTime = f.StartTime;
 
     CancelRequested = false;
@@ -283,6 +274,10 @@ void TRUN_FORM::RunConversion()
         // Take the frame, bring it to the output size (only when it differs)
         // and give it the effect. A picture that fails here is counted and
         // reported, and the run goes on at the next picture time.
+        // A picture whose time lies past what could be read shows the last
+        // readable frame again: counted, and said at the end.
+        if (!f.probe->FrameReady() && !f.probe->FrameBitmap().isEmpty())
+            ++lastRun_.repeated, lastRun_.repeatedFrom = f.probe->FrameBitmapTime();
         QString failure;
         try {
             const framory::Bitmap& frame = f.probe->FrameBitmap();
@@ -473,6 +468,15 @@ void TRUN_FORM::RunConversion()
     }
 
     reportFailures();
+    if (lastRun_.repeated > 0) {
+        LetMessagesRun();
+        framory::AskSure(this, 1,
+                         QStringLiteral("   %1 of the pictures repeat the last readable frame:\r   the video "
+                                        "could not be read past %2.")
+                             .arg(lastRun_.repeated)
+                             .arg(TForm1::TimeText(std::max<std::int64_t>(0, lastRun_.repeatedFrom),
+                                                   QStringLiteral("hh:mm:ss:zzz"))));
+    }
     if (lastRun_.written == 0 && lastRun_.failed == 0 && skipped > 0) {
         // every existing file was kept: there is nothing new to open
         LetMessagesRun();

@@ -148,6 +148,10 @@ public:
         bool completed = false;  // it ran to its end (stopped or not)
         QString lastError;
         QString outputFile;      // the last output file name
+        // pictures past the end of the readable data, which repeat the last
+        // frame read, and that frame's time
+        int repeated = 0;
+        std::int64_t repeatedFrom = -1;
     };
     const RunFigures& LastRun() const { return lastRun_; }
 

@@ -21,7 +21,10 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
+#include <memory>
 
 namespace {
 
@@ -35,6 +38,49 @@ void SetPathColour(QLineEdit* path, const QColor& colour)
     QPalette pal = path->palette();
     pal.setColor(QPalette::Text, colour);
     path->setPalette(pal);
+}
+
+// What the main window takes from a video when it opens it.
+struct VideoFacts {
+    std::int64_t duration = 0;
+    std::int64_t totalFrames = 0;  // whole seconds times whole frames per second
+    std::int64_t frameCount = 0;   // the true count, for the panel
+    QString fpsText;
+};
+
+// The stream's frame rate with two decimals where it is not whole: 29.97.
+QString FrameRateText(std::int32_t num, std::int32_t den)
+{
+    if (num % den == 0)
+        return QString::number(num / den);
+    return QString::number(double(num) / double(den), 'f', 2);
+}
+
+// False for a file the window cannot show as a video.
+bool ReadVideoFacts(framory::TAVProbe& probe, VideoFacts& v)
+{
+    framory::TFileStreamInfo fileInfo;
+    framory::TVideoStreamInfo videoInfo;
+    if (!probe.GetFileStreamInfo(fileInfo) || !probe.GetVideoStreamInfo(-1, videoInfo))
+        return false;
+    // A header without a duration (an MPEG elementary stream from a capture
+    // card): the libraries' estimate or the last time stamp.
+    v.duration = fileInfo.Duration > 0 ? fileInfo.Duration : probe.VideoLength();
+    if (v.duration <= 0 || videoInfo.Height <= 0 || videoInfo.Width <= 0 || videoInfo.FrameRateDen == 0)
+        return false;
+    std::int32_t frameRate = std::int32_t(videoInfo.FrameRateNum / videoInfo.FrameRateDen);
+    if (frameRate == 0)
+        frameRate = 1;
+    // whole seconds first, then frames; a video shorter than a second has
+    // the frames its length holds, and at least one
+    v.totalFrames = (v.duration / 1000000) * frameRate;
+    if (v.totalFrames == 0)
+        v.totalFrames = std::max<std::int64_t>(1, std::llrint(double(v.duration) / 1000000.0 * frameRate));
+    v.frameCount = probe.VideoFrameCount();
+    if (v.frameCount <= 0)
+        v.frameCount = v.totalFrames;
+    v.fpsText = FrameRateText(videoInfo.FrameRateNum, videoInfo.FrameRateDen);
+    return true;
 }
 
 } // namespace
@@ -100,6 +146,7 @@ void TForm1::OpenVideoFile(const QString& fileName)
 
 void TForm1::LoadVideo(const QString& fileName)
 {
+    const QString previousPath = path->text();
     try {
         path->setText(fileName);
         SetPathColour(path, Qt::black);
@@ -120,13 +167,28 @@ void TForm1::LoadVideo(const QString& fileName)
         QCoreApplication::processEvents();
         if (Closing())
             return;
-        if (!probe->LoadFile(fileName, QString())) {
+        // The file is opened and judged on a probe of its own: a refused file
+        // leaves the video that was open, and everything shown of it, as it was.
+        auto candidate = std::make_unique<framory::TAVProbe>();
+        VideoFacts facts;
+        if (!candidate->LoadFile(fileName, QString()) || !ReadVideoFacts(*candidate, facts)) {
+            candidate.reset();
             framory::AskSure(this, 1, kNotRecognised);
-            path->clear();
+            path->setText(previousPath);
             setCursor(Qt::ArrowCursor);
             display->setCursor(Qt::PointingHandCursor);
             OPEN_BUTTON->setEnabled(true);
             return;
+        }
+        // the opening's own use is the only one: nothing reads the old probe
+        if (probeUsers_ == 1) {
+            probe.swap(candidate);
+            candidate.reset();  // the previous video
+        } else {
+            // A loop still holds the probe: it goes on with the new file.
+            candidate.reset();
+            if (!probe->LoadFile(fileName, QString()) || !ReadVideoFacts(*probe, facts))
+                throw OpenFailure{};
         }
 
         ComboBox2->setCurrentIndex(0);
@@ -137,7 +199,7 @@ void TForm1::LoadVideo(const QString& fileName)
         framory::TFileStreamInfo fileInfo;
         if (!probe->GetFileStreamInfo(fileInfo))
             throw OpenFailure{};
-        EndTime = fileInfo.Duration;
+        EndTime = facts.duration;
 
         framory::TVideoStreamInfo videoInfo;
         if (!probe->GetVideoStreamInfo(-1, videoInfo))
@@ -160,10 +222,7 @@ void TForm1::LoadVideo(const QString& fileName)
         if (FrameRate == 0)
             FrameRate = 1;
 
-        // whole seconds first, then frames
-        TotalFrames = (VideoDuration / 1000000) * FrameRate;
-        if (TotalFrames == 0)
-            throw OpenFailure{};
+        TotalFrames = facts.totalFrames;
         FrameInterval = VideoDuration / TotalFrames;
 
         CurrentPosition = 0;
@@ -171,10 +230,10 @@ void TForm1::LoadVideo(const QString& fileName)
 
         FieldsUpdating = true;
         duration_info->setText(TimeText(VideoDuration, QStringLiteral("hh:mm:ss:zzz")));
-        frame_info->setText(QString::number(TotalFrames));
+        frame_info->setText(QString::number(facts.frameCount));
         size_info->setText(QStringLiteral("%1 x %2").arg(VideoWidth).arg(VideoHeight));
         aspect_info->setText(FormatRatio(double(VideoWidth) / double(VideoHeight)) + QStringLiteral(" : 1"));
-        fps_info->setText(QString::number(FrameRate) + QStringLiteral(" FPS"));
+        fps_info->setText(facts.fpsText + QStringLiteral(" FPS"));
         for (QLabel* l : {duration_info, frame_info, size_info, aspect_info, fps_info})
             l->adjustSize();
         ShowWorkArea();

@@ -4,6 +4,7 @@
 // them and end them through Paused and StopRequested.
 #include "app/shell/MainWindow.h"
 #include "app/video/AVProbe.h"
+#include "app/video/FrameSeek.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -55,38 +56,30 @@ bool TForm1::SeekToTime(std::int64_t target)
     if (!probe)
         return false;
     ProbeUse use(*this);
-    probe->SetReadFlag(framory::SeekAny, false);
-    probe->SetReadFlag(framory::SeekBackward, true);
-    probe->Seek(-1, target);
     CurrentPosition = target;
-
-    std::int64_t t = 0;
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        probe->ReadFrame(-1);
-        if (probe->FrameReady()) {
-            CurrentPosition += FrameInterval;
-            t = probe->FrameTime();
-            if (t <= 0) {
-                ShowNextFrame();
-                return true;
-            }
-            break;
-        }
-    }
-
-    while (t < target) {
-        probe->ReadFrame(-1);
-        CurrentPosition += FrameInterval;
-        if (!probe->FrameReady())
-            break;
-        t = probe->FrameTime();
+    framory::FrameSeekHooks hooks;
+    hooks.afterRead = [this](bool) { CurrentPosition += FrameInterval; };
+    // Esc held down, or the window closing, cuts the seek short and leaves
+    // the picture on screen as it was.
+    hooks.goOn = [this] {
         Delay(1);
-        // Esc held down, or the window closing, cuts the seek short and
-        // leaves the picture on screen as it was.
-        if (StopRequested || Closing())
-            return false;
-    }
+        return !StopRequested && !Closing();
+    };
+    const framory::FrameSeekResult reached = framory::SeekToFrameAt(*probe, target, hooks);
+    if (reached.outcome == framory::FrameSeekResult::Stopped)
+        return false;
 
+    // A seek that starts at the video's first frame shows the frame after
+    // it: when the frame reached directly follows the first one, it is the
+    // one shown.
+    if (reached.outcome == framory::FrameSeekResult::Reached && reached.hasPrevious &&
+        reached.previousFrameTime <= 0) {
+        CurrentPosition += FrameInterval;
+        FrameCopy = probe->FrameBitmap();
+        RenderFrameCopy();
+        return true;
+    }
+    // Otherwise the frame after the first one at or after the target.
     ShowNextFrame();
     CurrentPosition += FrameInterval;
     return true;

@@ -51,7 +51,8 @@ const char* const kOpenFilters[] = {
     "DVD *.vob (*.vob)",
     "MicroSoft TV *.dvr-ms (*.dvr-ms)",
     "RealMedia *.rm;*.rmvb (*.rm *.rmvb)",
-    "All Media (*.avi *.mpg *.mpeg *.m1v *.mp2 *.wmv *.wm *.asf *.vob *.dvr-ms *.rm *.rmvb *.mp4 *.3gp *.mov)",
+    "All Media (*.avi *.mpg *.mpeg *.m1v *.mp2 *.wmv *.wm *.asf *.vob *.dvr-ms *.rm *.rmvb *.mp4 *.3gp *.mov "
+    "*.webm *.mkv *.ts *.m2ts *.mts *.m4v *.flv *.ogv *.3g2)",
     "Other Media *.* (*)",
 };
 
@@ -487,6 +488,8 @@ void TForm1::UpdateImageCount()
 {
     RangeSeconds = double(EndTime) / 1000000.0 - double(StartTime) / 1000000.0;
     ImageCount = std::int32_t(RoundEven(RangeSeconds * IPS->value()));
+    if (ImageCount == 0 && RangeSeconds > 0 && IPS->value() > 0)
+        ImageCount = 1;  // a range shorter than one picture's time still gives one
     total_info->setText(QStringLiteral("Total:%1 Frames.").arg(ImageCount));
     total_info->adjustSize();
 }

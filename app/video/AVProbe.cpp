@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -368,7 +369,86 @@ bool TCustomAVProbe::LoadFile(const QString& fileName, const QString& formatName
     }
     CountStreams();
     m_formatName = formatName;
+    ScanTimingsWhenMissing();
     return true;
+}
+
+void TCustomAVProbe::ScanTimingsWhenMissing()
+{
+    m_scannedDuration = -1;
+    m_startFromFirstFrame = false;
+    if (m_firstVideoStream < 0)
+        return;
+    AVStream* st = m_context->streams[m_firstVideoStream];
+    const bool noStart = st->start_time == AV_NOPTS_VALUE;
+    const bool noDuration = m_context->duration == AV_NOPTS_VALUE && st->duration == AV_NOPTS_VALUE;
+    if (!noStart && !noDuration)
+        return;
+    // An elementary stream (a capture card's .mpg, an .m2v) carries no
+    // start and no length: its packets do, as the parser numbers them.
+    // Reading packets costs no decoding; the first time stamp is where the
+    // video's clock starts, the last one plus its frame is where it ends.
+    AVPacket* packet = ff::av_packet_alloc();
+    if (!packet)
+        return;
+    std::int64_t first = AV_NOPTS_VALUE, last = AV_NOPTS_VALUE;
+    ArmIoDeadline();
+    while (ff::av_read_frame(m_context, packet) >= 0) {
+        if (packet->stream_index == m_firstVideoStream) {
+            std::int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+            if (ts != AV_NOPTS_VALUE) {
+                if (first == AV_NOPTS_VALUE)
+                    first = ts;
+                ts += std::max<std::int64_t>(packet->duration, 0);
+                if (last == AV_NOPTS_VALUE || ts > last)
+                    last = ts;
+            }
+        }
+        ff::av_packet_unref(packet);
+        if (!noDuration && first != AV_NOPTS_VALUE)
+            break;
+        if (IoDeadlinePassed())
+            break;
+    }
+    ff::av_packet_free(&packet);
+    if (noDuration && first != AV_NOPTS_VALUE && last > first)
+        m_scannedDuration = ff::av_rescale_q(last - first, st->time_base, kMicroseconds);
+    // The video's clock starts at its first frame, whose time the decoder
+    // gives (reordered frames start after the first packet's time).
+    m_startFromFirstFrame = noStart;
+    // Back to the start for the first frame.
+    if (first == AV_NOPTS_VALUE || ff::av_seek_frame(m_context, m_firstVideoStream, first, AVSEEK_FLAG_BACKWARD) < 0)
+        ff::av_seek_frame(m_context, -1, 0, AVSEEK_FLAG_BYTE);
+}
+
+std::int64_t TCustomAVProbe::VideoLength()
+{
+    if (!m_context)
+        return -1;
+    if (m_context->duration != AV_NOPTS_VALUE && m_context->duration > 0)
+        return m_context->duration;
+    if (m_firstVideoStream >= 0) {
+        const AVStream* st = m_context->streams[m_firstVideoStream];
+        if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
+            return ff::av_rescale_q(st->duration, st->time_base, kMicroseconds);
+    }
+    return m_scannedDuration;
+}
+
+std::int64_t TCustomAVProbe::VideoFrameCount()
+{
+    if (!m_context || m_firstVideoStream < 0)
+        return -1;
+    const AVStream* st = m_context->streams[m_firstVideoStream];
+    if (st->nb_frames > 0)
+        return st->nb_frames;
+    AVRational rate = st->avg_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0)
+        rate = st->r_frame_rate;
+    const std::int64_t length = VideoLength();
+    if (rate.num <= 0 || rate.den <= 0 || length < 0)
+        return -1;
+    return std::llrint(double(length) / 1000000.0 * rate.num / rate.den);
 }
 
 void TCustomAVProbe::AttachContext(AVFormatContext* context)
@@ -588,7 +668,10 @@ void TAVProbe::CloseFile()
     m_workBitmap.setSize(0, 0);
     m_frameCopy.setSize(0, 0);
     m_workPending = m_copyPending = false;
+    m_keptFrameTime = -1;
     m_lastTimestamp = NoTimeValue;
+    m_resumeAfter = NoTimeValue;
+    m_resumePending = false;
     if (ff::av_frame_unref) {
         if (m_pending)
             ff::av_frame_unref(m_pending);
@@ -678,6 +761,10 @@ bool TAVProbe::SeekStream(int streamIndex, bool retry, std::int64_t time)
     if (m_decoded)
         ff::av_frame_unref(m_decoded);
     m_lastTimestamp = NoTimeValue;
+    m_resumeAfter = NoTimeValue;
+    m_resumePending = false;
+    m_resumeCheck = false;
+    m_lastSeekTime = time < 0 ? 0 : time;
     m_lastRequestTime = -1;
     m_endOfStream = false;
 
@@ -701,6 +788,48 @@ bool TAVProbe::SeekStream(int streamIndex, bool retry, std::int64_t time)
         Fail(AV_LOG_ERROR, QString::asprintf("could not seek to position %0.3f", position));
         return false;
     }
+    return true;
+}
+
+bool TAVProbe::ResumeAfterInterruption(int stream)
+{
+    if (!m_context->pb || !(m_context->pb->seekable & AVIO_SEEKABLE_NORMAL))
+        return false;
+    AVStream* st = m_context->streams[stream];
+    const std::int64_t delivered = m_resumeFrom;
+    std::int64_t time = m_lastSeekTime;
+    if (delivered != AV_NOPTS_VALUE) {
+        std::int64_t ts = delivered;
+        if (st->start_time != AV_NOPTS_VALUE)
+            ts -= st->start_time;
+        time = std::max<std::int64_t>(0, ff::av_rescale_q(ts, st->time_base, kMicroseconds));
+    }
+    m_resumeStep = 1000000;
+    return ResumeSeek(stream, time);
+}
+
+bool TAVProbe::ResumeSeek(int stream, std::int64_t time)
+{
+    const std::int64_t delivered = m_resumeFrom;
+    // The cut-short read left its mark on the input; the seek starts afresh.
+    m_context->pb->error = 0;
+    // Back to the key frame at or before the last frame, whatever flags the
+    // caller's seeks use.
+    const int flags = m_seekFlags;
+    const bool skip = m_skipToTarget;
+    m_seekFlags = (flags & ~SeekAny) | SeekBackward;
+    const bool ok = SeekStream(stream, false, time);
+    m_seekFlags = flags;
+    m_skipToTarget = skip;
+    if (!ok) {
+        m_resumePending = true;  // the next read goes back first
+        return false;
+    }
+    m_resumeAfter = delivered;
+    m_resumeSeekTime = time;
+    // Demuxers that find their place by time stamps may land after the
+    // last frame delivered: the first frame decoded tells.
+    m_resumeCheck = delivered != AV_NOPTS_VALUE && time > 0;
     return true;
 }
 
@@ -975,12 +1104,35 @@ TFrameBitmapRef TAVProbe::ReadFrame(int streamIndex, std::int64_t time)
         return result;
     }
 
+    // A read the time limit cut short is no end of the file: the reader
+    // seeks back to where it stood and reads on, once per call; when the
+    // source keeps stalling (or cannot seek) the call ends without a frame
+    // and the next one tries again.
+    bool resumed = false;
+    auto interrupted = [&] {
+        if (!m_resumePending) {
+            m_resumePending = true;
+            m_resumeFrom = m_lastTimestamp;
+        }
+        if (!resumed) {
+            resumed = true;
+            if (ResumeAfterInterruption(stream))
+                return false;
+        }
+        Fail(AV_LOG_ERROR, QStringLiteral("stream read timed out."));
+        blackWork();
+        return true;
+    };
+    if (m_resumePending && interrupted())
+        return result;
+
     int drainErrors = 0;
     ArmIoDeadline();
     for (;;) {
         if (IoDeadlinePassed()) {
-            endOfStream();
-            return result;
+            if (interrupted())
+                return result;
+            continue;
         }
         // Frames the decoder already holds (its threads run ahead) come first.
         int r = ff::avcodec_receive_frame(m_decoder, m_decoded);
@@ -1003,17 +1155,42 @@ TFrameBitmapRef TAVProbe::ReadFrame(int streamIndex, std::int64_t time)
                 ff::av_frame_unref(m_decoded);
                 continue;
             }
+            if (m_resumeCheck && ts != AV_NOPTS_VALUE) {
+                m_resumeCheck = false;
+                if (ts > m_resumeAfter) {
+                    ff::av_frame_unref(m_decoded);
+                    const std::int64_t back = std::max<std::int64_t>(0, m_resumeSeekTime - m_resumeStep);
+                    m_resumeStep *= 2;
+                    if (!ResumeSeek(stream, back)) {
+                        Fail(AV_LOG_ERROR, QStringLiteral("stream read timed out."));
+                        blackWork();
+                        return result;
+                    }
+                    continue;
+                }
+            }
+            if (m_resumeAfter != AV_NOPTS_VALUE && ts != AV_NOPTS_VALUE && ts <= m_resumeAfter) {
+                ff::av_frame_unref(m_decoded);
+                continue;
+            }
+            m_resumeAfter = AV_NOPTS_VALUE;
             if (!PrepareConversion()) {
                 ff::av_frame_unref(m_decoded);
                 Fail(AV_LOG_ERROR, QStringLiteral("Cannot initialize the toRGB conversion context"));
                 blackWork();
                 return result;
             }
+            if (ts != AV_NOPTS_VALUE && m_startFromFirstFrame && st->start_time == AV_NOPTS_VALUE &&
+                stream == m_firstVideoStream) {
+                st->start_time = ts;  // the one clock of every later frame time and seek
+                m_startFromFirstFrame = false;
+            }
             if (ts != AV_NOPTS_VALUE) {
                 if (st->start_time != AV_NOPTS_VALUE)
                     ts -= st->start_time;
                 m_frameTime = ff::av_rescale_q(ts, st->time_base, kMicroseconds);
             }
+            m_keptFrameTime = m_frameTime;
             ff::av_frame_unref(m_pending);
             ff::av_frame_move_ref(m_pending, m_decoded);
             SizeWorkBitmap(m_pending->width, m_pending->height);
@@ -1039,6 +1216,11 @@ TFrameBitmapRef TAVProbe::ReadFrame(int streamIndex, std::int64_t time)
         }
 
         r = ff::av_read_frame(m_context, m_packet);
+        if (r < 0 && IoDeadlinePassed()) {
+            if (interrupted())
+                return result;
+            continue;
+        }
         if (r < 0) {
             // The end of the file: let the decoder hand out what it still holds.
             m_draining = true;

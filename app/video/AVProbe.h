@@ -104,6 +104,18 @@ public:
     // A negative streamIndex means the first video stream.
     bool GetVideoStreamInfo(int streamIndex, TVideoStreamInfo& info);
 
+    // The video's length in microseconds: the file's duration, else the
+    // video stream's, else what the last time stamp of the video's packets
+    // gave when the file was opened; -1 when none is known.
+    std::int64_t VideoLength();
+    // The number of frames of the first video stream: the count the
+    // container keeps where it keeps one, else the length times the
+    // average frame rate, rounded; -1 when neither is known.
+    std::int64_t VideoFrameCount();
+
+    // How long one blocking read may take before it is cut short (15 s).
+    static void SetIoTimeLimit(std::chrono::milliseconds limit) { IoTimeLimit = limit; }
+
     const QString& LastError() const { return m_lastError; }
     bool OwnsContext() const { return m_ownsContext; }
     bool FileOpen() const { return m_context != nullptr; }
@@ -134,6 +146,12 @@ protected:
     void CloseContext();
     // How the stream's pictures are turned to be shown upright.
     TDisplayOrientation StreamOrientation(int streamIndex) const;
+    // For a video stream without a start time or a length in its headers:
+    // both taken from the time stamps of its packets.
+    void ScanTimingsWhenMissing();
+    std::int64_t m_scannedDuration = -1;
+    // The video stream has no start time: its first frame decoded gives it.
+    bool m_startFromFirstFrame = false;
 
     AVFormatContext* m_context = nullptr;
     bool m_ownsContext = false;
@@ -151,7 +169,7 @@ protected:
     // Every blocking library call on the file (opening, reading packets)
     // must end within IoTimeLimit: a source that never ends or never yields
     // a frame (a pipe, a device) would otherwise hold the program forever.
-    static constexpr std::chrono::seconds IoTimeLimit{15};
+    static inline std::chrono::milliseconds IoTimeLimit{15000};
     void ArmIoDeadline() { m_ioDeadline = std::chrono::steady_clock::now() + IoTimeLimit; }
     bool IoDeadlinePassed() const { return std::chrono::steady_clock::now() > m_ioDeadline; }
     static int InterruptCallback(void* probe);
@@ -217,6 +235,8 @@ public:
     // slightly before the presentation times FrameTime reports.
     std::int64_t KeyFrameAtOrBefore(std::int64_t time) const;
 
+    // Time of the frame FrameBitmap holds: the last one read (-1: none).
+    std::int64_t FrameBitmapTime() const { return m_keptFrameTime; }
     bool FrameReady() const { return m_frameReady; }
     std::int64_t FrameTime() const { return m_frameTime; }
     bool StillImageOpen() const { return m_stillImageOpen; }
@@ -270,6 +290,22 @@ private:
     bool m_copyPending = false;
     bool m_draining = false;
     std::int64_t m_lastTimestamp = NoTimeValue;
+    std::int64_t m_keptFrameTime = -1;
+    // After a read cut short by the time limit the reader seeks back and
+    // drops the frames up to this time stamp, which were delivered already.
+    std::int64_t m_resumeAfter = NoTimeValue;
+    std::int64_t m_lastSeekTime = 0;  // microseconds
+    // A read was cut short and the reader has not yet gone back: the time
+    // stamp of the last frame decoded before it (or none).
+    bool m_resumePending = false;
+    std::int64_t m_resumeFrom = NoTimeValue;
+    // Seeks back to where reading stood; false when that seek fails or the
+    // source cannot seek.
+    bool ResumeAfterInterruption(int stream);
+    bool ResumeSeek(int stream, std::int64_t time);
+    bool m_resumeCheck = false;
+    std::int64_t m_resumeSeekTime = 0;
+    std::int64_t m_resumeStep = 0;
 
     friend class TFrameBitmapRef;
 };

@@ -119,7 +119,9 @@ TEST_F(Timeline, MarkersClampWhileDraggedAndDropsClampToTheVideo)
     EXPECT_EQ(Form1->work_image->width(), 1);
     // 480 stands for frame round(206 / 0.828) = 249
     EXPECT_EQ(Form1->StartTime, 9960000);
-    EXPECT_EQ(Form1->total_info->text(), QStringLiteral("Total:0 Frames."));
+    // 0.04 s at one picture per second: a range too short for a whole
+    // picture's time still gives one
+    EXPECT_EQ(Form1->total_info->text(), QStringLiteral("Total:1 Frames."));
 
     // dragged back, the end marker stops one pixel right of the start
     Drag(Form1->Image4, {-300});

@@ -74,7 +74,9 @@ TEST_F(OpenVideo, PalVideoFillsThePanel)
     EXPECT_EQ(f.path->text(), file);
     EXPECT_EQ(f.path->palette().color(QPalette::Text), QColor(Qt::black));
     EXPECT_EQ(f.duration_info->text(), "00:01:05:040");
-    EXPECT_EQ(f.frame_info->text(), "1625");
+    // the file's own count: 65.04 s of 25 frames a second are 1626 frames,
+    // whatever the whole-second count the timeline works with (1625)
+    EXPECT_EQ(f.frame_info->text(), "1626");
     EXPECT_EQ(f.size_info->text(), "640 x 480");
     EXPECT_EQ(f.aspect_info->text(), "1.33 : 1");
     EXPECT_EQ(f.fps_info->text(), "25 FPS");
@@ -114,42 +116,46 @@ TEST_F(OpenVideo, NtscRateIsCutToWholeFrames)
 {
     EXPECT_EQ(Open(kCorpus + "h264_ntsc_160x120.mp4"), QString());
     EXPECT_EQ(Form1->FrameRate, 29);
-    EXPECT_EQ(Form1->fps_info->text(), "29 FPS");
+    EXPECT_EQ(Form1->fps_info->text(), "29.97 FPS");
     EXPECT_EQ(Form1->TotalFrames, 3 * 29);
 }
 
-TEST_F(OpenVideo, VideoUnderOneSecondIsRefused)
+TEST_F(OpenVideo, VideoUnderOneSecondOpensWithItsOwnLength)
 {
-    ASSERT_EQ(Open(kCorpus + "clip160x120_25fps_10.9s.avi"), QString());
-    ASSERT_TRUE(PlayerButtonsEnabled());
-    const QString total = Form1->total_info->text();
-
-    EXPECT_EQ(Open(kCorpus + "clip160x120_25fps_0.9s.avi"), kRefused);
-    EXPECT_EQ(Form1->TotalFrames, 0);
-    EXPECT_FALSE(Form1->PLAY_BUTTON->isEnabled());
-    EXPECT_FALSE(Form1->CAP_BUTTON->isEnabled());
-    for (QLabel* l : {Form1->duration_info, Form1->frame_info, Form1->size_info, Form1->aspect_info,
-                      Form1->fps_info, Form1->work_info})
-        EXPECT_TRUE(l->text().isEmpty()) << l->objectName().toStdString();
-    EXPECT_EQ(Form1->total_info->text(), total) << "the picture count keeps its text";
-    EXPECT_TRUE(Form1->path->text().isEmpty());
-    EXPECT_TRUE(Form1->OPEN_BUTTON->isEnabled());
+    EXPECT_EQ(Open(kCorpus + "clip160x120_25fps_0.9s.avi"), QString());
+    EXPECT_EQ(Form1->VideoDuration, 920000);
+    EXPECT_EQ(Form1->StartTime, 0);
+    EXPECT_EQ(Form1->EndTime, 920000);
+    EXPECT_EQ(Form1->TotalFrames, 23);
+    EXPECT_EQ(Form1->frame_info->text(), "23");
+    EXPECT_EQ(Form1->duration_info->text(), "00:00:00:920");
+    EXPECT_TRUE(PlayerButtonsEnabled());
+    EXPECT_EQ(Form1->path->text(), kCorpus + "clip160x120_25fps_0.9s.avi");
 }
 
-TEST_F(OpenVideo, UnreadableFileKeepsThePreviousVideo)
+// A refused file leaves the video that was open as it was: its name, its
+// facts, its output size, its buttons, and a probe that still reads it.
+TEST_F(OpenVideo, RefusedFilesKeepThePreviousVideo)
 {
-    ASSERT_EQ(Open(kCorpus + "clip160x120_25fps_10.9s.avi"), QString());
+    const QString previous = kCorpus + "clip160x120_25fps_10.9s.avi";
+    ASSERT_EQ(Open(previous), QString());
     const std::int64_t frames = Form1->TotalFrames;
-    EXPECT_EQ(Open(kCorpus + "corrupt.avi"), kRefused);
-    EXPECT_TRUE(Form1->path->text().isEmpty());
-    EXPECT_EQ(Form1->TotalFrames, frames);
-    EXPECT_EQ(Form1->size_info->text(), "160 x 120");
-    EXPECT_TRUE(PlayerButtonsEnabled());
-
-    // a file without a video stream is refused rather than taken as -1 x -1
-    EXPECT_EQ(Open(kCorpus + "audio_only.wav"), kRefused);
-    EXPECT_FALSE(Form1->PLAY_BUTTON->isEnabled());
-    EXPECT_NE(Form1->VideoWidth, -1);
+    const QString total = Form1->total_info->text();
+    for (const char* refused : {"corrupt.avi", "audio_only.wav"}) {
+        EXPECT_EQ(Open(kCorpus + refused), kRefused) << refused;
+        EXPECT_EQ(Form1->path->text(), previous) << refused;
+        EXPECT_EQ(Form1->TotalFrames, frames) << refused;
+        EXPECT_EQ(Form1->VideoWidth, 160) << refused;
+        EXPECT_EQ(Form1->pic_width->value(), 160) << refused;
+        EXPECT_EQ(Form1->pic_height->value(), 120) << refused;
+        EXPECT_EQ(Form1->size_info->text(), "160 x 120") << refused;
+        EXPECT_EQ(Form1->frame_info->text(), "273") << refused;
+        EXPECT_EQ(Form1->total_info->text(), total) << refused;
+        EXPECT_TRUE(PlayerButtonsEnabled()) << refused;
+        Form1->probe->ReadFrame(-1);
+        EXPECT_TRUE(Form1->probe->FrameReady()) << refused;
+        EXPECT_EQ(Form1->probe->FrameBitmap().width(), 160) << refused;
+    }
 }
 
 TEST_F(OpenVideo, CancellingChangesOnlyTheCursors)

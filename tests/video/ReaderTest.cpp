@@ -208,3 +208,45 @@ TEST_F(Reader, KeyFrameAtOrBeforeComesFromTheIndexWithoutReading)
     ASSERT_TRUE(probe.FrameReady());
     EXPECT_EQ(probe.FrameTime(), key);
 }
+
+// A read that the time limit cuts short is no end of the file: the reader
+// goes back to where it stood, and the frames go on from the one after the
+// last frame delivered, none lost and none twice, on a clip whose frames
+// depend on one another (H.264 with B-frames in a transport stream).
+TEST_F(Reader, AReadCutShortByTheTimeLimitGoesOnWhereItStood)
+{
+    const QString clip = QStringLiteral(FRAMORY_TEST_DATA_DIR "/index-clips/h264_bframes_offset.ts");
+    ASSERT_TRUE(probe.LoadFile(clip));
+    auto number = [&] {
+        const Bitmap& b = probe.FrameBitmap();
+        int n = 0;
+        for (int bit = 0; bit < 16; ++bit)
+            if (b.scanLine((bit / 8) * 48 + 24)[3 * ((bit % 8) * 16 + 8) + 1] > 128)
+                n |= 1 << bit;
+        return n;
+    };
+    std::vector<int> seen;
+    for (int i = 0; i < 40; ++i) {
+        probe.ReadFrame(-1);
+        ASSERT_TRUE(probe.FrameReady());
+        seen.push_back(number());
+    }
+    // every read is cut short at once: no frame, and no end of the file
+    TCustomAVProbe::SetIoTimeLimit(std::chrono::milliseconds(0));
+    for (int i = 0; i < 2; ++i) {
+        probe.ReadFrame(-1);
+        EXPECT_FALSE(probe.FrameReady());
+        EXPECT_FALSE(probe.EndOfStream());
+        EXPECT_EQ(probe.LastError(), QStringLiteral("stream read timed out."));
+    }
+    TCustomAVProbe::SetIoTimeLimit(std::chrono::seconds(15));
+    for (probe.ReadFrame(-1); probe.FrameReady(); probe.ReadFrame(-1))
+        seen.push_back(number());
+    EXPECT_TRUE(probe.EndOfStream()) << probe.LastError().toStdString();
+    std::string all;
+    for (int n : seen)
+        all += std::to_string(n) + " ";
+    ASSERT_EQ(seen.size(), 180u) << all;
+    for (int i = 0; i < 180; ++i)
+        EXPECT_EQ(seen[i], i);
+}

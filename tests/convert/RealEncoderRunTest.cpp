@@ -1,0 +1,144 @@
+// Runs on clips from real encoders, whose frames show their own numbers:
+// transport and program streams with B-frames and clocks that do not start
+// at 0, an elementary stream without a duration, variable frame rates, and
+// clips shorter than a second. Every picture must be the first frame at or
+// after its time, as the ffmpeg command decodes the clip; starts lie in the
+// middle of groups of pictures, and the rates cover reading forward, seeking
+// (at or below 0.3 per second) and pictures closer together than frames.
+#include "tests/convert/ConversionHarness.h"
+#include "tests/support/IndexClips.h"
+
+#include "app/convert/ConversionWindow.h"
+
+#include <QImage>
+#include <QLabel>
+
+#include <cmath>
+
+using namespace convtest;
+
+namespace {
+
+struct RunCase {
+    std::int64_t start;  // microseconds
+    std::int64_t length;
+    double ips;
+};
+
+// Runs each case on the clip and compares every picture with the frame the
+// decode of the ffmpeg command puts at or after its time.
+void ExpectEveryPictureIsTheRightFrame(ConversionTest& test, const QString& clip, std::initializer_list<RunCase> cases)
+{
+    const std::vector<std::int64_t> times = indexclips::Times(clip);
+    ASSERT_FALSE(times.empty()) << clip.toStdString();
+    int n = 0;
+    for (const RunCase& c : cases) {
+        const std::int64_t end = std::min(c.start + c.length, Form1->VideoDuration);
+        const QString folder = test.Out(QStringLiteral("%1-%2").arg(clip).arg(n++));
+        test.Range(c.start, end, c.ips);
+        test.RunTo(folder, 1);
+        const QStringList files = test.Files(folder);
+        const int count = std::max(1, int(std::nearbyint((end - c.start) / 1e6 * c.ips)));
+        const std::string what = clip.toStdString() + " from " + std::to_string(c.start) + " at " + std::to_string(c.ips);
+        ASSERT_EQ(files.size(), count) << what;
+        const std::int64_t step = std::llround(1000000.0 / c.ips);
+        for (int r = 0; r < files.size(); ++r) {
+            const QImage picture(folder + QLatin1Char('/') + files[r]);
+            ASSERT_FALSE(picture.isNull()) << what;
+            EXPECT_EQ(indexclips::NumberShown(picture), indexclips::FirstAtOrAfter(times, c.start + r * step))
+                << what << ", picture " << r;
+        }
+        EXPECT_EQ(RUN_FORM->LastRun().repeated, 0) << what;
+    }
+}
+
+class RealEncoderRun : public ConversionTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RealEncoderRun, EveryPictureIsTheFirstFrameAtOrAfterItsTime)
+{
+    const QString clip = QString::fromLatin1(GetParam());
+    Open(indexclips::Path(clip));
+    ExpectEveryPictureIsTheRightFrame(*this, clip,
+                                      {
+                                          {1100000, 2000000, 2},      // forward, gaps between pictures
+                                          {450000, 5000000, 0.3},     // a seek for each picture
+                                          {2700000, 1000000, 7.5},    // forward from the middle of a group
+                                          {3350000, 600000, 30},      // pictures closer than the frames
+                                      });
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, RealEncoderRun,
+                         ::testing::Values("h264_bframes_offset.ts", "mpeg2_bframes.vob", "mpeg2_bframes.mpg",
+                                           "mpeg2_no_duration.m2v", "vp9_vfr.webm", "vp8_vfr.webm"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             QString name = QString::fromLatin1(info.param);
+                             return name.replace(QLatin1Char('.'), QLatin1Char('_')).toStdString();
+                         });
+
+// Clips shorter than a second open with their own length, and a run over
+// them takes at least one picture.
+TEST_F(ConversionTest, ClipsShorterThanASecondOpenAndGivePictures)
+{
+    Open(indexclips::Path(QStringLiteral("h264_0.4s.mp4")));
+    EXPECT_EQ(Form1->VideoDuration, 400000);
+    EXPECT_EQ(Form1->frame_info->text(), QStringLiteral("12"));
+    EXPECT_EQ(Form1->fps_info->text(), QStringLiteral("30 FPS"));
+    ExpectEveryPictureIsTheRightFrame(*this, QStringLiteral("h264_0.4s.mp4"),
+                                      {{0, 400000, 30}, {100000, 400000, 1}});
+
+    Open(indexclips::Path(QStringLiteral("h264_one_frame.mp4")));
+    EXPECT_GT(Form1->VideoDuration, 0);
+    EXPECT_EQ(Form1->frame_info->text(), QStringLiteral("1"));
+    ExpectEveryPictureIsTheRightFrame(*this, QStringLiteral("h264_one_frame.mp4"), {{0, 1000000, 1}});
+}
+
+// An elementary stream has no duration in any header: its length comes from
+// its last time stamp. (The ffmpeg command leaves out the stream's last frame,
+// so the length may be one frame more than its list.)
+TEST_F(ConversionTest, ElementaryStreamTakesItsLengthFromItsTimeStamps)
+{
+    const std::vector<std::int64_t> times = indexclips::Times(QStringLiteral("mpeg2_no_duration.m2v"));
+    ASSERT_FALSE(times.empty());
+    Open(indexclips::Path(QStringLiteral("mpeg2_no_duration.m2v")));
+    const double listed = double(times.back() + 33333);
+    EXPECT_GE(double(Form1->VideoDuration), listed - 1000.0);
+    EXPECT_LE(double(Form1->VideoDuration), listed + 33333 + 1000.0);
+    EXPECT_NEAR(Form1->frame_info->text().toDouble(), double(times.size()), 1.0);
+    EXPECT_EQ(Form1->fps_info->text(), QStringLiteral("30 FPS"));
+}
+
+} // namespace
+
+namespace {
+
+// A WebM cut in half still claims its whole length: the pictures past the
+// readable data repeat the last frame read, keep their numbers, and the run
+// says how many they are and from which time.
+TEST_F(ConversionTest, PicturesPastTheReadableDataAreReported)
+{
+    const QByteArray whole = ReadAll(indexclips::Path(QStringLiteral("vp9_vfr.webm")));
+    ASSERT_FALSE(whole.isEmpty());
+    const QString cut = Out(QStringLiteral("cut.webm"));
+    WriteAll(cut, whole.left(whole.size() / 2));
+    Open(cut);
+    ASSERT_GT(Form1->VideoDuration, 5000000);
+    const QString out = Out(QStringLiteral("cut"));
+    Range(0, 5000000, 1);
+    RunTo(out, 1);
+    const QStringList files = Files(out);
+    ASSERT_EQ(files.size(), 5);
+    const TRUN_FORM::RunFigures& run = RUN_FORM->LastRun();
+    EXPECT_EQ(run.written, 5);
+    ASSERT_GT(run.repeated, 0);
+    ASSERT_LT(run.repeated, 5);
+    EXPECT_GT(run.repeatedFrom, 0);
+    // the repeated pictures show the frame of the last readable time
+    const std::vector<std::int64_t> times = indexclips::Times(QStringLiteral("vp9_vfr.webm"));
+    const int last = indexclips::FirstAtOrAfter(times, run.repeatedFrom);
+    for (int r = 5 - run.repeated; r < 5; ++r)
+        EXPECT_EQ(indexclips::NumberShown(QImage(out + QLatin1Char('/') + files[r])), last) << r;
+    EXPECT_TRUE(Asked(QStringLiteral("%1 of the pictures repeat the last readable frame:\r   the video could not be read past ")
+                          .arg(run.repeated)));
+}
+
+} // namespace
