@@ -80,10 +80,12 @@ TEST_F(DropOnWindow, OtherFilesGetTheUsualRefusal)
     for (const QString& name : {QStringLiteral("corrupt.avi"), QStringLiteral("audio_only.wav"),
                                 QStringLiteral("no such file.avi")}) {
         QString box;
+        const QString shownBefore = Form1->path->text();
         const std::unique_ptr<QMimeData> data(Files({kCorpus + name}));
         ASSERT_TRUE(Drop(data.get(), &box)) << name.toStdString();
         EXPECT_EQ(box, kRefused) << name.toStdString();
-        EXPECT_TRUE(Form1->path->text().isEmpty()) << name.toStdString();
+        // the video open before, if any, stays
+        EXPECT_EQ(Form1->path->text(), shownBefore) << name.toStdString();
         EXPECT_TRUE(Form1->OPEN_BUTTON->isEnabled());
     }
 }
