@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <numeric>
+#include <atomic>
+#include <exception>
 #include <stdexcept>
+#include <thread>
 
 namespace framory {
 
@@ -103,6 +106,55 @@ void optimiseColourMap(std::vector<GifFrame>& frames, std::vector<PaletteEntry>&
     transparent = newTransparent;
 }
 
+// Every picture mapped to the shared palette. Each frame's dithering depends
+// on that frame alone, so the frames are shared out over the cores, the
+// calling thread taking its part; the result is the same whatever the order
+// in which the threads finish. Progress is reported from the calling thread
+// only, with the number of frames done so far. Each 24-bit picture is
+// released as soon as its frame is mapped.
+std::vector<Bitmap> remapInParallel(SharedPaletteQuantizer& shared, std::vector<Bitmap>& pictures,
+                                    const std::function<void(int, int)>& progress) {
+    shared.palette();  // made once, before any thread maps against it
+    const int count = static_cast<int>(pictures.size());
+    std::vector<Bitmap> reduced(pictures.size());
+    std::vector<std::exception_ptr> errors(pictures.size());
+    std::atomic<int> next{0};
+    std::atomic<int> done{0};
+    std::atomic<bool> failed{false};
+    const auto mapFrames = [&](bool reportProgress) {
+        for (int i = next++; i < count && !failed; i = next++) {
+            try {
+                reduced[i] = shared.remap(pictures[i]);
+                pictures[i] = Bitmap{};
+            } catch (...) {
+                errors[i] = std::current_exception();
+                failed = true;
+            }
+            const int finished = ++done;
+            if (reportProgress && progress)
+                progress(std::min(finished, count - 1), count);
+        }
+    };
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int helpers = std::clamp(cores - 1, 0, std::min(7, count - 1));
+    {
+        std::vector<std::jthread> threads;  // joined when the block ends, also on a throw
+        threads.reserve(helpers);
+        for (int t = 0; t < helpers; ++t)
+            threads.emplace_back(mapFrames, false);
+        try {
+            mapFrames(true);
+        } catch (...) {
+            failed = true;  // the helpers stop at their next frame
+            throw;
+        }
+    }
+    for (const std::exception_ptr& e : errors)
+        if (e)
+            std::rethrow_exception(e);
+    return reduced;
+}
+
 }  // namespace
 
 GifAnimation::GifAnimation(GifQuality quality) : m_quality(quality), m_depth(defaultReductionDepth()) {}
@@ -149,19 +201,21 @@ SaveResult GifAnimation::save(const std::string& path) {
             palette = webPalette();
         }
         transparent = static_cast<int>(palette.size());
+        std::vector<Bitmap> reduced;
+        reduced.reserve(m_frames.size());
+        for (Pending& p : m_frames)
+            reduced.push_back(std::move(p.picture));
+        if (shared)
+            reduced = remapInParallel(*shared, reduced, m_progress);
         frames.reserve(m_frames.size());
-        Bitmap previous;
         for (int i = 0; i < count; ++i) {
-            if (m_progress)
+            if (!shared && m_progress)
                 m_progress(i, count);
-            Bitmap full = shared ? shared->remap(m_frames[i].picture) : std::move(m_frames[i].picture);
-            m_frames[i].picture = Bitmap{};  // only the reduced frames stay in memory
-            GifFrame frame = optimisedFrame(full, i == 0 ? nullptr : &previous, transparent);
+            GifFrame frame = optimisedFrame(reduced[i], i == 0 ? nullptr : &reduced[i - 1], transparent);
             frame.delayHundredths = m_frames[i].delay;
             frame.graphicControl = true;
             frame.loopExtension = i == 0;
             frames.push_back(std::move(frame));
-            previous = std::move(full);
         }
         m_frames.clear();
         if (m_quality != GifQuality::Best)

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -44,14 +45,17 @@ Bitmap monochromeBitmap(int width, int height) {
 
 // Finds the nearest palette entry by squared RGB distance, remembering
 // answers: in a table over every 24-bit colour for large jobs, in a hash map
-// for small ones.
+// for small ones. The table may be asked from several threads at once (the
+// frames of an animation are mapped in parallel): an answer depends only on
+// the colour, so a colour two threads search at the same time gets the same
+// value from both, and the table's cells are atomic so that is no data race.
 class NearestColour {
 public:
     NearestColour(const std::vector<PaletteEntry>& palette, bool large) : m_palette(palette) {
         m_web = palette == webPalette();
         if (large && !m_web) {
-            m_table.assign(std::size_t{1} << 24, 0);
-            m_known.assign((std::size_t{1} << 24) / 64, 0);
+            m_table = std::make_unique<std::atomic<std::uint8_t>[]>(std::size_t{1} << 24);
+            m_known = std::make_unique<std::atomic<std::uint64_t>[]>((std::size_t{1} << 24) / 64);
         }
     }
     int operator()(int r, int g, int b) {
@@ -61,14 +65,15 @@ public:
         if (m_web)  // the web palette is a uniform cube: each channel rounds on its own
             return ((r + 25) / 51) * 36 + ((g + 25) / 51) * 6 + (b + 25) / 51;
         const PaletteEntry key = rgbOf(r, g, b);
-        if (!m_table.empty()) {
-            std::uint64_t& word = m_known[key >> 6];
+        if (m_table) {
+            std::atomic<std::uint64_t>& word = m_known[key >> 6];
             const std::uint64_t bit = std::uint64_t{1} << (key & 63);
-            if (!(word & bit)) {
-                m_table[key] = static_cast<std::uint8_t>(search(r, g, b));
-                word |= bit;
-            }
-            return m_table[key];
+            if (word.load(std::memory_order_acquire) & bit)
+                return m_table[key].load(std::memory_order_relaxed);
+            const int best = search(r, g, b);
+            m_table[key].store(static_cast<std::uint8_t>(best), std::memory_order_relaxed);
+            word.fetch_or(bit, std::memory_order_release);
+            return best;
         }
         if (auto it = m_cache.find(key); it != m_cache.end())
             return it->second;
@@ -97,8 +102,8 @@ private:
     const std::vector<PaletteEntry>& m_palette;
     bool m_web = false;
     std::unordered_map<PaletteEntry, int> m_cache;
-    std::vector<std::uint8_t> m_table;
-    std::vector<std::uint64_t> m_known;
+    std::unique_ptr<std::atomic<std::uint8_t>[]> m_table;
+    std::unique_ptr<std::atomic<std::uint64_t>[]> m_known;
 };
 
 Bitmap mapWith(NearestColour& nearest, const Bitmap& pic, const std::vector<PaletteEntry>& palette,
@@ -227,42 +232,58 @@ Bitmap mapToPalette(const Bitmap& picture, const std::vector<PaletteEntry>& pale
 }
 
 namespace {
-Bitmap mapWith(NearestColour& nearest, const Bitmap& pic, const std::vector<PaletteEntry>& palette,
-               Dither dither) {
+// Maps the rows of `pic` into `out`. With diffusion, each channel's error is
+// spread by the kernel's taps with the same integer arithmetic as spread()
+// (error * weight / sum, truncated per tap); the error rows carry two cells
+// of margin on both sides so taps past an edge land there and are never
+// read, instead of being tested for every pixel.
+template <bool Diffuse, typename Taps>
+void mapRows(NearestColour& nearest, const Bitmap& pic, const std::vector<PaletteEntry>& palette, Bitmap& out,
+             const Taps& taps, int sum) {
     const int w = pic.width(), h = pic.height();
-    Bitmap out(w, h, 8);
-    out.palette() = palette;
-    // One error buffer per channel (blue, green, red), each three rows deep.
-    std::array<std::vector<std::vector<int>>, 3> err;
-    for (auto& e : err)
-        e.assign(3, std::vector<int>(w, 0));
-    const bool diffuse = dither != Dither::Nearest;
+    constexpr int kMargin = 2;
+    const std::size_t stride = static_cast<std::size_t>(w + 2 * kMargin) * 3;  // blue, green, red per cell
+    std::vector<int> buffer(Diffuse ? 3 * stride : 0, 0);
+    std::array<int*, 3> rows{buffer.data(), buffer.data() + stride, buffer.data() + 2 * stride};
+    std::vector<std::array<int, 3>> chosen(palette.size());
+    for (std::size_t i = 0; i < palette.size(); ++i)
+        chosen[i] = {blueOf(palette[i]), greenOf(palette[i]), redOf(palette[i])};
     for (int y = 0; y < h; ++y) {
         const std::uint8_t* p = pic.scanLine(y);
         std::uint8_t* o = out.scanLine(y);
         for (int x = 0; x < w; ++x, p += 3) {
             int c[3] = {p[0], p[1], p[2]};
-            if (diffuse)
+            if constexpr (Diffuse) {
+                const int* e = rows[0] + static_cast<std::size_t>(x + kMargin) * 3;
                 for (int k = 0; k < 3; ++k)
-                    c[k] = std::clamp(c[k] + err[k][0][x], 0, 255);
+                    c[k] = std::clamp(c[k] + e[k], 0, 255);
+            }
             const int index = nearest(c[2], c[1], c[0]);
             o[x] = static_cast<std::uint8_t>(index);
-            if (!diffuse)
-                continue;
-            const PaletteEntry chosen = palette[index];
-            const int got[3] = {blueOf(chosen), greenOf(chosen), redOf(chosen)};
-            for (int k = 0; k < 3; ++k) {
-                if (dither == Dither::Stucki)
-                    spread(err[k], w, x, c[k] - got[k], kStucki, kStuckiSum);
-                else
-                    spread(err[k], w, x, c[k] - got[k], kFloydSteinberg, kFloydSteinbergSum);
+            if constexpr (Diffuse) {
+                const int error[3] = {c[0] - chosen[index][0], c[1] - chosen[index][1], c[2] - chosen[index][2]};
+                for (const auto& t : taps) {
+                    int* d = rows[t.dy] + static_cast<std::size_t>(x + kMargin + t.dx) * 3;
+                    for (int k = 0; k < 3; ++k)
+                        d[k] += error[k] * t.weight / sum;
+                }
             }
         }
-        if (diffuse)
-            for (auto& e : err) {
-                std::rotate(e.begin(), e.begin() + 1, e.end());
-                std::fill(e.back().begin(), e.back().end(), 0);
-            }
+        if constexpr (Diffuse) {
+            std::rotate(rows.begin(), rows.begin() + 1, rows.end());
+            std::fill(rows[2], rows[2] + stride, 0);
+        }
+    }
+}
+
+Bitmap mapWith(NearestColour& nearest, const Bitmap& pic, const std::vector<PaletteEntry>& palette,
+               Dither dither) {
+    Bitmap out(pic.width(), pic.height(), 8);
+    out.palette() = palette;
+    switch (dither) {
+    case Dither::Nearest: mapRows<false>(nearest, pic, palette, out, kFloydSteinberg, kFloydSteinbergSum); break;
+    case Dither::FloydSteinberg: mapRows<true>(nearest, pic, palette, out, kFloydSteinberg, kFloydSteinbergSum); break;
+    case Dither::Stucki: mapRows<true>(nearest, pic, palette, out, kStucki, kStuckiSum); break;
     }
     return out;
 }

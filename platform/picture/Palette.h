@@ -50,7 +50,9 @@ public:
     // The shared palette; computed on the first call, after which no more
     // pictures may be added. Throws std::runtime_error if quantisation fails.
     const std::vector<PaletteEntry>& palette();
-    // The picture mapped to the shared palette, 8 bits per pixel.
+    // The picture mapped to the shared palette, 8 bits per pixel. Once the
+    // palette is made, several threads may remap pictures at the same time;
+    // each picture's result depends on that picture alone.
     Bitmap remap(const Bitmap& picture);
 
 private:
