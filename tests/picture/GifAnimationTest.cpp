@@ -2,11 +2,15 @@
 
 #include "platform/picture/GifAnimation.h"
 #include "platform/picture/Palette.h"
+#include "platform/picture/PixelFormat.h"
 
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <thread>
 
 using namespace framory;
 using namespace picture_test;
@@ -169,6 +173,59 @@ TEST(PictureGifAnimation, BestQualityIsAtLeastAsCloseAsFfmpegsPalette) {
     ASSERT_TRUE(gif);
     for (int i = 0; i < gif->ImageCount; ++i)
         EXPECT_EQ(gif->SavedImages[i].ImageDesc.ColorMap, nullptr);
+}
+
+// The frames of a "Best" animation are mapped on several threads: the file
+// must be the same on every save, every frame must land in its own place, and
+// progress must come from the saving thread only (it drives the window).
+TEST(PictureGifAnimation, BestFramesMappedInParallelGiveTheSameFileEveryTime) {
+    const std::string dir = freshDir("gif-parallel");
+    const int w = 96, h = 64, count = 24;
+    std::vector<Bitmap> pictures;
+    for (int i = 0; i < count; ++i)
+        pictures.push_back(gradientPicture(w, h, i * 7));
+
+    // What each frame must show: the shared palette, each picture mapped on its own.
+    SharedPaletteQuantizer shared(255, true);
+    for (const Bitmap& b : pictures)
+        shared.addPicture(b);
+    std::vector<std::uint8_t> want;
+    for (const Bitmap& b : pictures) {
+        const Bitmap mapped = shared.remap(b);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const PaletteEntry c = mapped.palette()[mapped.scanLine(y)[x]];
+                want.insert(want.end(), {redOf(c), greenOf(c), blueOf(c)});
+            }
+    }
+
+    std::vector<std::uint8_t> firstFile;
+    for (int run = 0; run < 4; ++run) {
+        GifAnimation animation(GifQuality::Best);
+        for (const Bitmap& b : pictures)
+            animation.addFrame(b, 40);
+        std::vector<int> reported;
+        bool otherThread = false;
+        const std::thread::id saver = std::this_thread::get_id();
+        animation.setProgress([&](int index, int total) {
+            otherThread |= std::this_thread::get_id() != saver;
+            reported.push_back(index);
+            EXPECT_EQ(total, count);
+        });
+        const std::string path = dir + "/run" + std::to_string(run) + ".gif";
+        ASSERT_TRUE(animation.save(path).ok);
+        EXPECT_FALSE(otherThread);
+        ASSERT_FALSE(reported.empty());
+        EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
+        EXPECT_LE(reported.back(), count - 1);
+        const std::vector<std::uint8_t> bytes = fileBytes(path);
+        if (run == 0) {
+            firstFile = bytes;
+            EXPECT_EQ(coalescedFrames(path), want);
+        } else {
+            EXPECT_EQ(bytes, firstFile) << "save " << run << " differs from the first";
+        }
+    }
 }
 
 TEST(PictureGifAnimation, NothingToWriteOrNowhereToWriteIsReported) {
