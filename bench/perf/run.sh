@@ -15,8 +15,17 @@
 #   RUNS                runs per program and job (default 3, at least 3 for
 #                       a meaningful median)
 #   CLIPS               "hd sd" (default), or one of them
-#   JOBS                "1 2 3 4 5 6" (default), or a subset
+#   JOBS                "1 2 3 4 5 6 7" (default), or a subset
 #   KEEP_OUTPUT=1       keep the last run's pictures under the cache folder
+#
+# The animated GIF jobs also show each GIF's size and mean PSNR (RGB, over
+# all frames) against the pictures its program made before reducing them to
+# a palette: Framory's are the same job written as PNGs, ffmpeg's its own fps
+# and Lanczos scaling of the clip (the two scalers and colour conversions
+# differ slightly, so each GIF is measured against its own pictures). Job 7
+# also runs gifski (from ffmpeg's pictures as PNGs, as gifski reads them; its
+# wall time excludes making them) when a gifski is on the PATH, at its
+# default quality and at quality 100; it is skipped otherwise.
 #
 # Never run by the tests: it takes minutes and wants an idle machine.
 set -euo pipefail
@@ -34,7 +43,7 @@ build=${FRAMORY_BUILD_DIR:-$root/build}
 cache=${FRAMORY_BENCH_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/framory-bench}
 runs=${RUNS:-3}
 clips=${CLIPS:-hd sd}
-jobs=${JOBS:-1 2 3 4 5 6}
+jobs=${JOBS:-1 2 3 4 5 6 7}
 
 for tool in ffmpeg /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "run.sh: $tool is missing (scripts/install-deps.sh installs it)" >&2; exit 2; }
@@ -83,6 +92,7 @@ job_title() {
     4) echo "0.2/s -> JPEG" ;;
     5) echo "10/s -> PNG 640x360" ;;
     6) echo "anim. GIF Good 320x240 100" ;;
+    7) echo "anim. GIF Best 320x180 100" ;;
   esac
 }
 
@@ -95,6 +105,7 @@ framory_args() {
     4) echo "--ips 0.2 --format jpg --quality 80" ;;
     5) echo "--ips 10 --format png --size 640x360 --filter sharpen" ;;
     6) echo "--start 0 --end 10 --ips 10 --format animgif --gif good --size 320x240 --filter sharpen" ;;
+    7) echo "--start 0 --end 10 --ips 10 --format animgif --gif best --size 320x180 --filter sharpen" ;;
   esac
 }
 
@@ -108,6 +119,7 @@ ffmpeg_cmd() {
     4) echo "${ff[*]} -i $in -vf fps=0.2 -q:v 3 $out/p%05d.jpg" ;;
     5) echo "${ff[*]} -i $in -vf fps=10,scale=640:360:flags=lanczos $out/p%05d.png" ;;
     6) echo "${ff[*]} -t 10 -i $in -filter_complex [0:v]fps=10,scale=320:240:flags=lanczos,split[a][b];[a]palettegen[p];[b][p]paletteuse=dither=floyd_steinberg -loop 0 $out/anim.gif" ;;
+    7) echo "${ff[*]} -t 10 -i $in -filter_complex [0:v]fps=10,scale=320:180:flags=lanczos,split[a][b];[a]palettegen[p];[b][p]paletteuse -loop 0 $out/anim.gif" ;;
   esac
 }
 
@@ -117,7 +129,36 @@ ffmpeg_cmd() {
 # its floor is one accurately seeking ffmpeg per picture time, one after the
 # other (a single ffmpeg with one input per picture reads every input to its
 # end and is no floor).
-floor_key() { case $1 in 4) echo "seek0.2" ;; 6) echo "t10" ;; *) echo "all" ;; esac; }
+floor_key() { case $1 in 4) echo "seek0.2" ;; 6 | 7) echo "t10" ;; *) echo "all" ;; esac; }
+
+# Animated GIF jobs: the reference pictures' size, or nothing for other jobs.
+gif_size() { case $1 in 6) echo 320:240 ;; 7) echo 320:180 ;; esac; }
+
+# ffmpeg's pictures of a GIF job, rgb24 frames in a NUT file: the first 10 s
+# of input $1 at 10 per second, scaled to $2 with Lanczos.
+make_reference() {
+  "${ff[@]}" -t 10 -i "$1" -vf "fps=10,scale=$2:flags=lanczos,format=rgb24" -c:v rawvideo -f nut "$3"
+}
+
+# Framory's pictures of GIF job $1 on input $2, as a NUT file $3: the same
+# job written as a PNG series.
+make_framory_reference() {
+  local dir=$work/framory-pngs
+  rm -rf "$dir"; mkdir -p "$dir"
+  # shellcheck disable=SC2046
+  "$framory" "$2" "$dir" $(framory_args "$1" | sed 's/--format animgif/--format png/; s/--gif [a-z]*//') >/dev/null
+  "${ff[@]}" -pattern_type glob -i "$dir/*.png" -vf format=rgb24 -c:v rawvideo -f nut "$3"
+}
+
+# Mean PSNR of GIF $1 against reference $2, frames paired in order.
+gif_psnr() {
+  ffmpeg -nostdin -hide_banner -i "$1" -i "$2" -lavfi \
+    "[0:v]format=rgb24,setpts=N/(10*TB)[a];[1:v]format=rgb24,setpts=N/(10*TB)[b];[a][b]psnr" \
+    -fps_mode passthrough -f null - 2>&1 | sed -n 's/.*PSNR r:.* average:\([0-9.inf]*\).*/\1/p' | tail -1 |\
+    awk '{ if ($1 == "inf") print $1; else printf "%.2f\n", $1 }'
+}
+kbytes() { [ -s "$1" ] && echo $(( $(stat -c %s "$1") / 1024 )) || echo "-"; }
+gifski=$(command -v gifski || true)
 floor_cmd() {
   local in=$3
   case $(floor_key "$1") in
@@ -152,6 +193,7 @@ load() { cut -d' ' -f1 /proc/loadavg; }
 
 declare -A floor_times floor_mem floor_cpu
 rows=()
+gifski_rows=()
 
 cpu_model=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)
 machine="machine: $cpu_model, $(nproc) cores, $(awk '/MemTotal/ {printf "%.1f GB", $2/1048576}' /proc/meminfo), $(uname -r), ffmpeg $(ffmpeg -version | sed -n '1s/ffmpeg version \([^ ]*\).*/\1/p')"
@@ -167,6 +209,7 @@ for clip in $clips; do
     need_floor=0
     [ -z "${floor_times[$fkey]:-}" ] && need_floor=1
     ft="" fm="" fc="" gt="" gm="" gc="" lt="" lm="" lc="" count="-"
+    rm -f "$work/framory.gif" "$work/ffmpeg.gif"
     load_start=$(load)
     for ((run = 1; run <= runs; run++)); do
       if [ -n "$framory" ]; then
@@ -175,6 +218,7 @@ for clip in $clips; do
         read -r s kb cpu < <(measure "$framory" "$in" "$out" $(framory_args "$job"))
         ft="$ft $s"; fm="$fm $kb"; fc="$fc $cpu"
         count=$(sed -n 's/^pictures: \([0-9]*\) written.*/\1/p' "$work/out.log")
+        [ -n "$(gif_size "$job")" ] && cp "$(find "$out" -name '*.gif' | head -1)" "$work/framory.gif" 2>/dev/null
         [ -n "${KEEP_OUTPUT:-}" ] && { rm -rf "$cache/out-framory-$clip-$job"; cp -r "$out" "$cache/out-framory-$clip-$job"; }
         rm -rf "$out"
       fi
@@ -183,6 +227,7 @@ for clip in $clips; do
       read -r s kb cpu < <(measure $(ffmpeg_cmd "$job" "$in" "$out"))
       gt="$gt $s"; gm="$gm $kb"; gc="$gc $cpu"
       gcount=$(find "$out" -type f | wc -l)
+      [ -n "$(gif_size "$job")" ] && cp "$out/anim.gif" "$work/ffmpeg.gif"
       [ -n "${KEEP_OUTPUT:-}" ] && { rm -rf "$cache/out-ffmpeg-$clip-$job"; cp -r "$out" "$cache/out-ffmpeg-$clip-$job"; }
       rm -rf "$out"
       if [ $need_floor = 1 ]; then
@@ -207,13 +252,38 @@ for clip in $clips; do
       lmed=${floor_times[$clip/all]}
       lcpu=${floor_cpu[$clip/all]}
     fi
+    fq="-" gq="-" fkb="-" gkb="-"
+    if [ -n "$(gif_size "$job")" ]; then
+      ref=$work/reference.nut
+      make_reference "$in" "$(gif_size "$job")" "$ref"
+      if [ -s "$work/framory.gif" ]; then
+        make_framory_reference "$job" "$in" "$work/framory-reference.nut"
+        fq=$(gif_psnr "$work/framory.gif" "$work/framory-reference.nut"); fkb=$(kbytes "$work/framory.gif")
+      fi
+      gq=$(gif_psnr "$work/ffmpeg.gif" "$ref"); gkb=$(kbytes "$work/ffmpeg.gif")
+      if [ "$job" = 7 ] && [ -n "$gifski" ]; then
+        pngs=$work/pngs; rm -rf "$pngs"; mkdir -p "$pngs"
+        "${ff[@]}" -i "$ref" "$pngs/p%04d.png"
+        for quality in default 100; do
+          qarg=(); [ "$quality" = 100 ] && qarg=(--quality 100)
+          st=""
+          for ((run = 1; run <= runs; run++)); do
+            read -r s kb cpu < <(measure "$gifski" "${qarg[@]}" --fps 10 -o "$work/gifski.gif" "$pngs"/p*.png)
+            st="$st $s"
+          done
+          gifski_rows+=("$(printf '%-2s %-3s gifski quality %-7s wall %6s s  PSNR %6s dB  %6s KB' "$job" "$clip" \
+            "$quality" "$(echo "$st" | median)" "$(gif_psnr "$work/gifski.gif" "$ref")" "$(kbytes "$work/gifski.gif")")")
+          echo "${gifski_rows[-1]}" >&2
+        done
+      fi
+    fi
     fpeak=$(echo "$fm" | maxof); gpeak=$(echo "$gm" | maxof)
     [ -z "$fpeak" ] && fpeak=0
-    rows+=("$(printf '%-2s %-3s %-27s %9s %8s %8s %8s %6s %6s %7s %7s %7s %5s %5s  %s' \
+    rows+=("$(printf '%-2s %-3s %-27s %9s %8s %8s %8s %6s %6s %7s %7s %7s %5s %5s %6s %6s %6s %6s  %s' \
       "$job" "$clip" "$(job_title "$job")" "$count/$gcount" "$fmed" "$gmed" "$lmed" \
       "$(ratio "$fmed" "$gmed")" "$(ratio "$fmed" "$lmed")" \
       "$(echo "$fc" | median)" "$(echo "$gc" | median)" "$lcpu" \
-      "$((fpeak / 1024))" "$((gpeak / 1024))" "$load_start-$(load)")")
+      "$((fpeak / 1024))" "$((gpeak / 1024))" "$fq" "$gq" "$fkb" "$gkb" "$load_start-$(load)")")
     echo "${rows[-1]}" >&2
   done
 done
@@ -223,6 +293,13 @@ echo "$machine"
 echo "runs per cell: $runs, alternating Framory / ffmpeg / floor; whole processes (start-up and opening included)"
 [ -z "$framory" ] && echo "Framory column skipped: framory-convert not built"
 echo "wall: median seconds; cpu: median user+system seconds (all threads); MB: peak RSS"
-printf '%-2s %-3s %-27s %9s %8s %8s %8s %6s %6s %7s %7s %7s %5s %5s  %s\n' \
-  "#" "clp" "job" "pics F/ff" "F wall" "ff wall" "floor" "F/ff" "F/flr" "F cpu" "ff cpu" "flr cpu" "F MB" "ff MB" "load start-end"
+echo "GIF jobs: PSNR in dB against the program's own pictures before the palette, size in KB"
+printf '%-2s %-3s %-27s %9s %8s %8s %8s %6s %6s %7s %7s %7s %5s %5s %6s %6s %6s %6s  %s\n' \
+  "#" "clp" "job" "pics F/ff" "F wall" "ff wall" "floor" "F/ff" "F/flr" "F cpu" "ff cpu" "flr cpu" "F MB" "ff MB" "F dB" "ff dB" "F KB" "ff KB" "load start-end"
 for r in "${rows[@]}"; do echo "$r"; done
+if [ ${#gifski_rows[@]} -gt 0 ]; then
+  echo "gifski ($gifski), from the reference pictures as PNGs:"
+  for r in "${gifski_rows[@]}"; do echo "$r"; done
+elif [[ " $jobs " == *" 7 "* ]]; then
+  echo "gifski: not on the PATH, skipped"
+fi
