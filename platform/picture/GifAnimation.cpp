@@ -8,15 +8,85 @@
 #include <algorithm>
 #include <numeric>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <exception>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
 namespace framory {
 
-struct GifAnimation::Pending {
-    Bitmap picture;  // 24-bit for "Best", palette indices otherwise
-    int delay = 0;
+// Adds the pictures of a "Best" animation to the shared palette's colour
+// histogram on a thread of its own, in the order they were added, while the
+// next pictures are being decoded; save() then only waits for the last one.
+class GifAnimation::HistogramFeeder {
+public:
+    HistogramFeeder() : m_thread([this] { run(); }) {}
+    ~HistogramFeeder() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_closing = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    HistogramFeeder(const HistogramFeeder&) = delete;
+    HistogramFeeder& operator=(const HistogramFeeder&) = delete;
+
+    // The picture must stay where it is until finish() returns.
+    void add(const Bitmap* picture) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_queue.push_back(picture);
+        }
+        m_wake.notify_one();
+    }
+
+    // Waits until every added picture is counted; rethrows the first failure.
+    SharedPaletteQuantizer& finish() {
+        std::unique_lock lock(m_mutex);
+        m_idle.wait(lock, [&] { return m_queue.empty(); });
+        if (m_error)
+            std::rethrow_exception(m_error);
+        return m_quantizer;
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [&] { return m_closing || !m_queue.empty(); });
+            if (m_closing)
+                return;
+            const Bitmap* picture = m_queue.front();
+            const bool failedBefore = static_cast<bool>(m_error);
+            lock.unlock();
+            std::exception_ptr error;
+            if (!failedBefore) {
+                try {
+                    m_quantizer.addPicture(*picture);
+                } catch (...) {
+                    error = std::current_exception();
+                }
+            }
+            lock.lock();
+            if (error)
+                m_error = error;
+            m_queue.pop_front();  // taken off only when counted, so finish() waits for it
+            if (m_queue.empty())
+                m_idle.notify_all();
+        }
+    }
+
+    // 255 colours keep one index free for the merged, unchanged pixels.
+    SharedPaletteQuantizer m_quantizer{255, true};
+    std::mutex m_mutex;
+    std::condition_variable m_wake, m_idle;
+    std::deque<const Bitmap*> m_queue;
+    std::exception_ptr m_error;
+    bool m_closing = false;
+    std::thread m_thread;  // last: starts once everything above is made
 };
 
 namespace {
@@ -179,7 +249,11 @@ void GifAnimation::addFrame(const Bitmap& picture, int delayMs) {
     }
     m_width = picture.width();
     m_height = picture.height();
+    if (m_quality == GifQuality::Best && !m_feeder)
+        m_feeder = std::make_unique<HistogramFeeder>();
     m_frames.push_back(std::move(pending));
+    if (m_feeder)
+        m_feeder->add(&m_frames.back().picture);
 }
 
 SaveResult GifAnimation::save(const std::string& path) {
@@ -190,12 +264,9 @@ SaveResult GifAnimation::save(const std::string& path) {
     int transparent = 0;
     try {
         const int count = frameCount();
-        std::unique_ptr<SharedPaletteQuantizer> shared;
+        SharedPaletteQuantizer* shared = nullptr;
         if (m_quality == GifQuality::Best) {
-            // 255 colours keep one index free for the merged, unchanged pixels.
-            shared = std::make_unique<SharedPaletteQuantizer>(255, true);
-            for (const Pending& p : m_frames)
-                shared->addPicture(p.picture);
+            shared = &m_feeder->finish();
             palette = shared->palette();
         } else {
             palette = webPalette();
@@ -217,10 +288,12 @@ SaveResult GifAnimation::save(const std::string& path) {
             frame.loopExtension = i == 0;
             frames.push_back(std::move(frame));
         }
+        m_feeder.reset();
         m_frames.clear();
         if (m_quality != GifQuality::Best)
             optimiseColourMap(frames, palette, transparent);
     } catch (const std::exception& e) {
+        m_feeder.reset();
         m_frames.clear();
         return SaveResult::failure(e.what());
     }

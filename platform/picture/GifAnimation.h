@@ -8,7 +8,9 @@
 #include "platform/bitmap/Bitmap.h"
 #include "platform/picture/PictureTypes.h"
 
+#include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,8 +36,9 @@ public:
     // Adds the picture as the next frame, shown for delayMs. The first frame
     // fixes the animation's size; a frame of another size is refused with
     // std::invalid_argument and the animation stays as it was. "Best" keeps
-    // the 24-bit pictures until save(); the web-palette qualities keep only
-    // one palette index per pixel.
+    // the 24-bit pictures until save() and counts their colours for the
+    // shared palette on a thread of its own meanwhile; the web-palette
+    // qualities keep only one palette index per pixel.
     void addFrame(const Bitmap& picture, int delayMs);
 
     int frameCount() const;
@@ -53,12 +56,17 @@ public:
     SaveResult save(const std::string& path);
 
 private:
-    struct Pending;
+    struct Pending {
+        Bitmap picture;  // 24-bit for "Best", palette indices otherwise
+        int delay = 0;
+    };
+    class HistogramFeeder;
     GifQuality m_quality;
     int m_depth;
     int m_width = 0;
     int m_height = 0;
-    std::vector<Pending> m_frames;
+    std::deque<Pending> m_frames;  // a deque: the feeder reads pictures in place while more arrive
+    std::unique_ptr<HistogramFeeder> m_feeder;  // "Best": counts colours while pictures arrive
     std::function<void(int, int)> m_progress;
 };
 
