@@ -32,13 +32,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:exitcode=24${UBSAN_OPTI
 
 cd "$build"
 status=0
-# The preview's real-encoder seek cases are left out for now: under this
-# runtime about one run in ten ends with a 152-byte leak reported inside
-# Qt's core library (the stack stops there: Qt has no frame pointers, and
-# with full unwinding the leak has not shown in 24 runs). Until its owner is
-# found they run in the normal suite only; the same seeks run here through
-# the conversion's real-encoder cases.
-ctest --output-on-failure -j "$jobs" --timeout 1200 -E 'RealEncoderSeek' "$@" || status=$?
+ctest --output-on-failure -j "$jobs" --timeout 1200 "$@" || status=$?
 done_at=$(date +%s)
 echo "sanitize: build $((built - start)) s, tests $((done_at - built)) s"
 exit $status
