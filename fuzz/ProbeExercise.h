@@ -71,4 +71,4 @@ inline bool ExerciseProbe(TAVProbe& probe, const QString& name)
     return true;
 }
 
-}  // namespace framory::fuzz
+} // namespace framory::fuzz

@@ -30,7 +30,7 @@ QString LibraryFolder()
     return QStringLiteral(FRAMORY_LIBAV_DIR);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

@@ -32,24 +32,26 @@ QStringList payloadFileNames()
 
 QByteArray menuFileText()
 {
-    QByteArray t = "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
-                   " \"http://www.freedesktop.org/standards/menu-spec/menu-1.0.dtd\">\n"
-                   "<Menu>\n"
-                   "  <Name>Applications</Name>\n"
-                   "  <Menu>\n"
-                   "    <Name>Framory</Name>\n"
-                   "    <Directory>";
+    QByteArray t =
+        "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
+        " \"http://www.freedesktop.org/standards/menu-spec/menu-1.0.dtd\">\n"
+        "<Menu>\n"
+        "  <Name>Applications</Name>\n"
+        "  <Menu>\n"
+        "    <Name>Framory</Name>\n"
+        "    <Directory>";
     t += kDirectoryFile;
     t += "</Directory>\n    <Include>\n";
-    for (const MenuEntry& e : kMenuEntries) t += QByteArray("      <Filename>") + e.file + "</Filename>\n";
+    for (const MenuEntry& e : kMenuEntries)
+        t += QByteArray("      <Filename>") + e.file + "</Filename>\n";
     t += "    </Include>\n  </Menu>\n</Menu>\n";
     return t;
 }
 
 QByteArray directoryFileText(const QString& icon)
 {
-    return ("[Desktop Entry]\nVersion=1.0\nType=Directory\nName=" + QString::fromLatin1(kGroupName)
-            + "\nIcon=" + system::escapeValue(icon) + "\n")
+    return ("[Desktop Entry]\nVersion=1.0\nType=Directory\nName=" + QString::fromLatin1(kGroupName) +
+            "\nIcon=" + system::escapeValue(icon) + "\n")
         .toUtf8();
 }
 
@@ -66,24 +68,25 @@ bool Installation::writePayloadFile(int n, int folder, const QString& name, QStr
 {
     // Programs and libraries are executable; the help file, the settings and
     // the icon not.
-    const bool binary = !name.endsWith(".CHM", Qt::CaseInsensitive) && !name.endsWith(".ini", Qt::CaseInsensitive)
-                        && !name.endsWith(".png", Qt::CaseInsensitive);
+    const bool binary = !name.endsWith(".CHM", Qt::CaseInsensitive) && !name.endsWith(".ini", Qt::CaseInsensitive) &&
+                        !name.endsWith(".png", Qt::CaseInsensitive);
     const qsizetype slash = name.lastIndexOf('/');
     system::Fd sub;
     if (slash > 0) {
         sub = system::openFolderBelow(folder, name.left(slash));
         if (!sub.ok()) {
-            if (error) *error = name + ": " + QString::fromLocal8Bit(std::strerror(errno));
+            if (error)
+                *error = name + ": " + QString::fromLocal8Bit(std::strerror(errno));
             return false;
         }
         folder = sub.get();
     }
-    return system::writeFileIn(folder, name.mid(slash + 1), binary ? 0755 : 0644,
-                               [&](QIODevice& out, QString* why) {
-                                   return payload_.writeResource(QStringLiteral("A%1").arg(n),
-                                                                 QStringLiteral("%1A").arg(n), out, why);
-                               },
-                               error);
+    return system::writeFileIn(
+        folder, name.mid(slash + 1), binary ? 0755 : 0644,
+        [&](QIODevice& out, QString* why) {
+            return payload_.writeResource(QStringLiteral("A%1").arg(n), QStringLiteral("%1A").arg(n), out, why);
+        },
+        error);
 }
 
 void Installation::CreateDesktopShortcut(const QString& name, const QString& target, QStringList& list)
@@ -96,7 +99,8 @@ void Installation::CreateDesktopShortcut(const QString& name, const QString& tar
     details.takesFile = true;
     details.executable = true;
     details.owner = folders_.desktopOwner;
-    if (!details.owner) QDir().mkpath(folders_.desktop);
+    if (!details.owner)
+        QDir().mkpath(folders_.desktop);
     if (!system::CreateShortcut(target, QString(), link, QString(), nullptr, details))
         hooks_.beep();
     list << link;
@@ -105,8 +109,8 @@ void Installation::CreateDesktopShortcut(const QString& name, const QString& tar
 void Installation::testClick(const QString& installDir, QStringList& list)
 {
     const QString programs = folders_.programs;
-    if (programs.isEmpty() || folders_.directories.isEmpty() || folders_.menus.isEmpty()
-        || !QDir().mkpath(programs) || !QDir().mkpath(folders_.directories) || !QDir().mkpath(folders_.menus)) {
+    if (programs.isEmpty() || folders_.directories.isEmpty() || folders_.menus.isEmpty() || !QDir().mkpath(programs) ||
+        !QDir().mkpath(folders_.directories) || !QDir().mkpath(folders_.menus)) {
         hooks_.message(QStringLiteral("Error! Can not create Start Menu Folder!"));
         return;
     }
@@ -141,16 +145,18 @@ void Installation::testClick(const QString& installDir, QStringList& list)
     }
     // The group itself: its name and icon, and the menu that gathers the
     // entries under it.
-    if (!system::writeFileAt(folders_.directories, kDirectoryFile, 0644, directoryFileText(icon), nullptr)
-        || !system::writeFileAt(folders_.menus, kMenuFile, 0644, menuFileText(), nullptr))
+    if (!system::writeFileAt(folders_.directories, kDirectoryFile, 0644, directoryFileText(icon), nullptr) ||
+        !system::writeFileAt(folders_.menus, kMenuFile, 0644, menuFileText(), nullptr))
         return;
-    for (const MenuEntry& e : kMenuEntries) list << programs + "/" + e.file;
+    for (const MenuEntry& e : kMenuEntries)
+        list << programs + "/" + e.file;
 }
 
 bool Installation::saveUninstallList(const QStringList& lines, int folder, QString* error)
 {
     QByteArray bytes;
-    for (const QString& line : lines) bytes += line.toLocal8Bit() + "\r\n";
+    for (const QString& line : lines)
+        bytes += line.toLocal8Bit() + "\r\n";
     return system::writeFileIn(folder, QStringLiteral("Uninstall.txt"), 0644, bytes, error);
 }
 
@@ -170,14 +176,16 @@ InstallOutcome Installation::run(const QString& installDir, bool desktopIcon)
         QString error = folderError;
         if (!folder.ok() || !writePayloadFile(n, folder.get(), names[n - 1], &error)) {
             outcome.payloadFailed = true;
-            hooks_.message(QStringLiteral("Setup be damaged! Please check your system privileges,if you don't "
-                                          "convinced that,you can setup to recommended directory."));
+            hooks_.message(
+                QStringLiteral("Setup be damaged! Please check your system privileges,if you don't "
+                               "convinced that,you can setup to recommended directory."));
             break;
         }
         list << path;
         hooks_.fileWritten(n, path);
     }
-    if (desktopIcon) CreateDesktopShortcut("Framory", installDir + "Framory", list);
+    if (desktopIcon)
+        CreateDesktopShortcut("Framory", installDir + "Framory", list);
     testClick(installDir, list);
     list << installDir + "Uninstall.txt";
     if (!folder.ok()) {
@@ -185,7 +193,8 @@ InstallOutcome Installation::run(const QString& installDir, bool desktopIcon)
         return outcome;
     }
     outcome.listSaved = saveUninstallList(list, folder.get(), &outcome.listError);
-    if (!outcome.listSaved) outcome.listError = installDir + outcome.listError;
+    if (!outcome.listSaved)
+        outcome.listError = installDir + outcome.listError;
     return outcome;
 }
 

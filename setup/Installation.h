@@ -53,10 +53,10 @@ struct InstallHooks {
 };
 
 struct InstallOutcome {
-    bool payloadFailed = false;   // the program ends after the list is saved
+    bool payloadFailed = false; // the program ends after the list is saved
     bool listSaved = false;
-    QString listError;            // why the list could not be saved
-    QStringList uninstallList;    // the lines written, marker first
+    QString listError;         // why the list could not be saved
+    QStringList uninstallList; // the lines written, marker first
 };
 
 class Installation {

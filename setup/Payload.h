@@ -21,8 +21,7 @@ public:
     virtual ~PayloadSource() = default;
     // Copies the resource of this name and type (compared without regard to
     // case) into `out`. False with `error` set when missing or unreadable.
-    virtual bool writeResource(const QString& name, const QString& type, QIODevice& out,
-                               QString* error) = 0;
+    virtual bool writeResource(const QString& name, const QString& type, QIODevice& out, QString* error) = 0;
 };
 
 class AppendedPayload : public PayloadSource {
@@ -35,8 +34,7 @@ public:
     };
 
     explicit AppendedPayload(QString file = QStringLiteral("/proc/self/exe"));
-    bool writeResource(const QString& name, const QString& type, QIODevice& out,
-                       QString* error) override;
+    bool writeResource(const QString& name, const QString& type, QIODevice& out, QString* error) override;
     // The index as read; empty when the file carries no payload.
     const QVector<Entry>& entries();
 
@@ -57,7 +55,6 @@ struct PackItem {
 
 // Writes `executable` followed by the items' bytes and the index to `output`
 // (through a temporary name, made executable). False with `error` on failure.
-bool packPayload(const QString& executable, const QVector<PackItem>& items, const QString& output,
-                 QString* error);
+bool packPayload(const QString& executable, const QVector<PackItem>& items, const QString& output, QString* error);
 
 } // namespace framory::setup

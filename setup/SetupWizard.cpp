@@ -65,8 +65,8 @@ QFrame* makeArea(QWidget* parent, const QRect& r, const QColor& fill)
 {
     auto* area = new QFrame(parent);
     area->setGeometry(r);
-    area->setStyleSheet(QStringLiteral("QFrame { background: %1; border: 1px solid %2; }")
-                            .arg(fill.name(), kSilver.name()));
+    area->setStyleSheet(
+        QStringLiteral("QFrame { background: %1; border: 1px solid %2; }").arg(fill.name(), kSilver.name()));
     area->lower();
     return area;
 }
@@ -111,8 +111,9 @@ void makeBanner(QFrame* page)
 } // namespace
 
 TForm1::TForm1(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    : QWidget(parent,
+              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
     setWindowTitle(QStringLiteral("Setup-Framory"));
     setWindowIcon(windowIcon());
@@ -153,8 +154,7 @@ TForm1::TForm1(QWidget* parent)
     Panel1_5 = makePage(this);
     makeHeader(Panel1_5, "License Agreement", "Please read the following important information before continuing.",
                {13, 8});
-    makeLabel(Panel1_5, "Please read the following License Agreement. You must accept the terms of this", 32, 68,
-              body);
+    makeLabel(Panel1_5, "Please read the following License Agreement. You must accept the terms of this", 32, 68, body);
     makeLabel(Panel1_5, "agreement before continuing with the installation.", 32, 84, body);
     Memo1 = new QPlainTextEdit(Panel1_5);
     Memo1->setGeometry(32, 104, 425, 153);
@@ -181,8 +181,8 @@ TForm1::TForm1(QWidget* parent)
     makeHeader(Panel2, "Select Destination Location", "Where should Framory be install?");
     makePicture(Panel2, folderPicture(), 32, 72);
     makeLabel(Panel2, "Setup will install Framory into the following folder.", 64, 78, body);
-    makeLabel(Panel2, "To continue,click Next,If you would like to select a different folder,click Browse.", 32,
-              116, body);
+    makeLabel(Panel2, "To continue,click Next,If you would like to select a different folder,click Browse.", 32, 116,
+              body);
     Edit1 = new QLineEdit(QStringLiteral("/opt/Framory"), Panel2);
     Edit1->setFont(body);
     Edit1->setGeometry(44, 144, 325, 21);
@@ -198,8 +198,8 @@ TForm1::TForm1(QWidget* parent)
     // Additional tasks.
     Panel3 = makePage(this);
     makeHeader(Panel3, "Select Additional Tasks", "which additional tasks should be performed?");
-    makeLabel(Panel3, "Select the additional tasks you would like setup to perform while installing Framory,", 32,
-              72, body);
+    makeLabel(Panel3, "Select the additional tasks you would like setup to perform while installing Framory,", 32, 72,
+              body);
     makeLabel(Panel3, "then click Next.", 32, 88, body);
     makeLabel(Panel3, "Additional icons:", 32, 120, body);
     CheckBox1 = new QCheckBox("Create a desktop icon", Panel3);
@@ -217,8 +217,8 @@ TForm1::TForm1(QWidget* parent)
     // Ready.
     Panel4 = makePage(this);
     makeHeader(Panel4, "Ready to install", "Setup now ready to begin installing Framory on your computer.");
-    makeLabel(Panel4, "Click install to continue with the installation,or click Back if you want to review or", 32,
-              72, body);
+    makeLabel(Panel4, "Click install to continue with the installation,or click Back if you want to review or", 32, 72,
+              body);
     makeLabel(Panel4, "change any settings.", 32, 88, body);
     auto* summary = new QFrame(Panel4);
     summary->setGeometry(45, 120, 412, 177);
@@ -305,13 +305,15 @@ void TForm1::FormCreate()
 QFrame* TForm1::visiblePage() const
 {
     for (QFrame* page : {Panel1, Panel1_5, Panel2, Panel3, Panel4, Panel5, Panel6})
-        if (!page->isHidden()) return page;
+        if (!page->isHidden())
+            return page;
     return nullptr;
 }
 
 void TForm1::ShowPage(QFrame* page)
 {
-    if (QFrame* old = visiblePage()) old->hide();
+    if (QFrame* old = visiblePage())
+        old->hide();
     page->move(0, 0);
     page->show();
 }
@@ -349,11 +351,13 @@ void TForm1::closeEvent(QCloseEvent* event)
 {
     if (ProgramEnded || Panel6->isVisible()) {
         event->accept();
-        if (!ProgramEnded) EndProgram();
+        if (!ProgramEnded)
+            EndProgram();
         return;
     }
     event->ignore();
-    if (!ExitConfirmation()) return;
+    if (!ExitConfirmation())
+        return;
     // The installation does not look at the request; it takes effect when the
     // installation handler returns.
     if (installing_) {
@@ -367,29 +371,30 @@ void TForm1::Button1Click() { ShowPage(Panel1_5); }
 
 void TForm1::Button2Click()
 {
-    if (ExitConfirmation()) EndProgram();
+    if (ExitConfirmation())
+        EndProgram();
 }
 
 void TForm1::RadioButton1Click()
 {
-    if (RadioButton1->isChecked()) Button13->setEnabled(true);
+    if (RadioButton1->isChecked())
+        Button13->setEnabled(true);
 }
 
 void TForm1::RadioButton2Click()
 {
-    if (RadioButton2->isChecked()) Button13->setEnabled(false);
+    if (RadioButton2->isChecked())
+        Button13->setEnabled(false);
 }
 
 void TForm1::Button17Click() { ShowPage(Panel1); }
 
-void TForm1::ApplyDefaultDestination()
-{
-    Edit1->setText(Folders.documents + "/Framory");
-}
+void TForm1::ApplyDefaultDestination() { Edit1->setText(Folders.documents + "/Framory"); }
 
 void TForm1::Button13Click()
 {
-    if (!isAdministrator()) ApplyDefaultDestination();
+    if (!isAdministrator())
+        ApplyDefaultDestination();
     ShowPage(Panel2);
 }
 
@@ -398,11 +403,13 @@ void TForm1::Button5Click()
     QString start = Edit1->text();
     while (!start.isEmpty() && !QFileInfo(start).isDir()) {
         const QString parent = QFileInfo(start).path();
-        if (parent == start) break;
+        if (parent == start)
+            break;
         start = parent;
     }
     const QString chosen = chooseFolder(start);
-    if (!chosen.isEmpty()) Edit1->setText(QDir::cleanPath(chosen));
+    if (!chosen.isEmpty())
+        Edit1->setText(QDir::cleanPath(chosen));
 }
 
 void TForm1::Button6Click() { ShowPage(Panel1_5); }
@@ -435,23 +442,28 @@ void TForm1::Button9Click()
     InstallDir = QFileInfo(InstallDir).absoluteFilePath();
     const QFileInfo dirInfo(InstallDir);
     if (!dirInfo.isDir() && !QDir().mkpath(InstallDir)) {
-        PlainMessage(QStringLiteral("Create folder failed ! \nPlease check your system privileges,if you don't "
-                                    "convinced that,you can setup to recommended directory."));
+        PlainMessage(
+            QStringLiteral("Create folder failed ! \nPlease check your system privileges,if you don't "
+                           "convinced that,you can setup to recommended directory."));
         ShowPage(Panel2);
-        if (!isAdministrator()) ApplyDefaultDestination();
+        if (!isAdministrator())
+            ApplyDefaultDestination();
         return;
     }
     // The uninstall list names the folder as it really is, with no link on
     // the way, so the uninstaller can walk to it without following one.
-    if (const QString real = QFileInfo(InstallDir).canonicalFilePath(); !real.isEmpty()) InstallDir = real;
+    if (const QString real = QFileInfo(InstallDir).canonicalFilePath(); !real.isEmpty())
+        InstallDir = real;
     ShowPage(Panel5);
     const int count = ListBox1->count();
     ProgressBar1->setRange(1, count);
     ProgressBar1->setValue(1);
-    if (!InstallDir.endsWith('/')) InstallDir += '/';
+    if (!InstallDir.endsWith('/'))
+        InstallDir += '/';
     const QString libav = InstallDir + "LibAV";
     if (!QFileInfo(libav).isDir() && !QDir().mkdir(libav)) {
-        ErrorReport(QStringLiteral("Cannot create folder \"%1\": %2").arg(libav, QString::fromLocal8Bit(strerror(errno))));
+        ErrorReport(
+            QStringLiteral("Cannot create folder \"%1\": %2").arg(libav, QString::fromLocal8Bit(strerror(errno))));
         return;
     }
     ListBox2->clear();
@@ -473,18 +485,21 @@ void TForm1::Button9Click()
 
     if (!outcome.listSaved) {
         ErrorReport(outcome.listError);
-        if (outcome.payloadFailed || endAfterInstall_) EndProgram();
+        if (outcome.payloadFailed || endAfterInstall_)
+            EndProgram();
         return;
     }
     ShowPage(Panel6);
-    if (outcome.payloadFailed || endAfterInstall_) EndProgram();
+    if (outcome.payloadFailed || endAfterInstall_)
+        EndProgram();
 }
 
 void TForm1::Button15Click()
 {
     hide();
     QCoreApplication::processEvents();
-    if (CheckBox3->isChecked()) launchProgram(InstallDir + "Framory", InstallDir);
+    if (CheckBox3->isChecked())
+        launchProgram(InstallDir + "Framory", InstallDir);
     EndProgram();
 }
 

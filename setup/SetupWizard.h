@@ -33,8 +33,8 @@ public:
     QFrame *Panel1, *Panel1_5, *Panel2, *Panel3, *Panel4, *Panel5, *Panel6;
     // Buttons, by page: welcome 1, 2; agreement 17, 13, 16; destination 5, 6, 3, 4;
     // tasks 10, 7, 8; ready 12, 9, 11; installing 14; finish 15.
-    QPushButton *Button1, *Button2, *Button3, *Button4, *Button5, *Button6, *Button7, *Button8, *Button9,
-        *Button10, *Button11, *Button12, *Button13, *Button14, *Button15, *Button16, *Button17;
+    QPushButton *Button1, *Button2, *Button3, *Button4, *Button5, *Button6, *Button7, *Button8, *Button9, *Button10,
+        *Button11, *Button12, *Button13, *Button14, *Button15, *Button16, *Button17;
     QRadioButton *RadioButton1, *RadioButton2;
     QCheckBox *CheckBox1, *CheckBox2, *CheckBox3;
     QLineEdit* Edit1;
@@ -81,7 +81,7 @@ public:
     void ApplyDefaultDestination();
 
 protected:
-    void closeEvent(QCloseEvent* event) override;  // FormCloseQuery
+    void closeEvent(QCloseEvent* event) override; // FormCloseQuery
 
 private:
     void ShowPage(QFrame* page);

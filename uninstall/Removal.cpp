@@ -21,8 +21,10 @@ QByteArray readAllFrom(int fd)
     char buf[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
         data.append(buf, n);
     }
     return data;
@@ -31,7 +33,8 @@ QByteArray readAllFrom(int fd)
 bool isMenuEntryFile(const QString& name)
 {
     for (const system::MenuEntry& e : system::kMenuEntries)
-        if (name == QLatin1String(e.file)) return true;
+        if (name == QLatin1String(e.file))
+            return true;
     return false;
 }
 
@@ -45,26 +48,33 @@ bool isFirstRun(const QString& executablePath)
 bool loadUninstallList(const QString& path, QStringList* lines, QByteArray* bytes)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return false;
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
     const QByteArray data = f.readAll();
-    if (data.isEmpty()) return false;
+    if (data.isEmpty())
+        return false;
     QStringList result;
     for (QByteArray line : data.split('\n')) {
-        if (line.endsWith('\r')) line.chop(1);
+        if (line.endsWith('\r'))
+            line.chop(1);
         result << QString::fromLocal8Bit(line);
     }
     // The last line ends in CR LF, which leaves one empty piece behind it.
-    if (data.endsWith('\n')) result.removeLast();
-    if (result.isEmpty() || result.first() != QLatin1String(kUninstallMarker)) return false;
+    if (data.endsWith('\n'))
+        result.removeLast();
+    if (result.isEmpty() || result.first() != QLatin1String(kUninstallMarker))
+        return false;
     *lines = result;
-    if (bytes) *bytes = data;
+    if (bytes)
+        *bytes = data;
     return true;
 }
 
 FoldersOfUser foldersOfUserFromSystem(const system::ShellFolders& own)
 {
     return [own](uid_t uid) {
-        if (uid == ::geteuid()) return own;
+        if (uid == ::geteuid())
+            return own;
         system::ShellFolders f;
         if (uid == 0) {
             // A root installation: the system-wide menu places; its launcher
@@ -72,10 +82,12 @@ FoldersOfUser foldersOfUserFromSystem(const system::ShellFolders& own)
             f.programs = QStringLiteral("/usr/local/share/applications");
             f.directories = QStringLiteral("/usr/local/share/desktop-directories");
             f.menus = QStringLiteral("/etc/xdg/menus/applications-merged");
-            if (auto root = system::UserAccount::ofUid(0)) f.desktop = system::desktopFolderBelow(root->home);
+            if (auto root = system::UserAccount::ofUid(0))
+                f.desktop = system::desktopFolderBelow(root->home);
             return f;
         }
-        if (auto account = system::UserAccount::ofUid(uid)) return system::ShellFolders::ofAccount(*account);
+        if (auto account = system::UserAccount::ofUid(uid))
+            return system::ShellFolders::ofAccount(*account);
         return f;
     };
 }
@@ -84,14 +96,14 @@ RemovalPlan::RemovalPlan(const QStringList& lines, const QByteArray& listBytes, 
 {
     owner_ = ::geteuid();
     QString folder, name;
-    if (lines.size() >= 2 && system::splitCleanPath(lines.last(), &folder, &name) && name == "Uninstall.txt"
-        && folder != "/") {
+    if (lines.size() >= 2 && system::splitCleanPath(lines.last(), &folder, &name) && name == "Uninstall.txt" &&
+        folder != "/") {
         system::Fd dir = system::openFolderFromRoot(folder);
         if (dir.ok()) {
             const system::Fd list(::openat(dir.get(), "Uninstall.txt", O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
             struct stat st;
-            if (list.ok() && ::fstat(list.get(), &st) == 0 && S_ISREG(st.st_mode)
-                && readAllFrom(list.get()) == listBytes) {
+            if (list.ok() && ::fstat(list.get(), &st) == 0 && S_ISREG(st.st_mode) &&
+                readAllFrom(list.get()) == listBytes) {
                 installFolder_ = std::move(dir);
                 installDir_ = folder;
                 owner_ = st.st_uid;
@@ -108,7 +120,8 @@ RemovalPlan::~RemovalPlan() = default;
 const RemovalPlan::Held& RemovalPlan::heldEntry(const QString& path)
 {
     auto it = held_.find(path);
-    if (it != held_.end()) return it->second;
+    if (it != held_.end())
+        return it->second;
     Held h;
     if (!installDir_.isEmpty() && path.startsWith(installDir_ + "/"))
         h.fd = system::openFolderBelow(installFolder_.get(), path.mid(installDir_.size() + 1));
@@ -123,7 +136,8 @@ const RemovalPlan::Held& RemovalPlan::heldEntry(const QString& path)
 bool RemovalPlan::locate(const QString& line, Target* target)
 {
     QString folder, name;
-    if (!system::splitCleanPath(line, &folder, &name)) return false;
+    if (!system::splitCleanPath(line, &folder, &name))
+        return false;
     bool allowed = false;
     if (!installDir_.isEmpty() && (folder == installDir_ || folder.startsWith(installDir_ + "/"))) {
         allowed = true;
@@ -135,8 +149,8 @@ bool RemovalPlan::locate(const QString& line, Target* target)
             // real user's desktop, owned by that user.
             const Held& h = heldEntry(folder);
             struct stat st;
-            if (h.fd.ok() && ::fstatat(h.fd.get(), "Framory.desktop", &st, AT_SYMLINK_NOFOLLOW) == 0
-                && st.st_uid != 0) {
+            if (h.fd.ok() && ::fstatat(h.fd.get(), "Framory.desktop", &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                st.st_uid != 0) {
                 if (auto user = system::UserAccount::ofUid(st.st_uid))
                     allowed = system::resolvedPath(system::desktopFolderBelow(user->home)) == folder;
             }
@@ -144,7 +158,8 @@ bool RemovalPlan::locate(const QString& line, Target* target)
     } else if (!places_.programs.isEmpty() && folder == places_.programs && isMenuEntryFile(name)) {
         allowed = true;
     }
-    if (!allowed) return false;
+    if (!allowed)
+        return false;
     const Held& h = heldEntry(folder);
     target->folder = h.fd.get();
     target->error = h.error;
@@ -154,13 +169,15 @@ bool RemovalPlan::locate(const QString& line, Target* target)
 
 bool RemovalPlan::mayRemove(int folder, const QString& name) const
 {
-    if (::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0) return false;
+    if (::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0)
+        return false;
     struct stat dir, file;
-    if (::fstat(folder, &dir) != 0) return false;
+    if (::fstat(folder, &dir) != 0)
+        return false;
     // In a sticky folder only the owners of the file or the folder may.
-    if ((dir.st_mode & S_ISVTX) && dir.st_uid != ::geteuid() && ::geteuid() != 0
-        && ::fstatat(folder, QFile::encodeName(name).constData(), &file, AT_SYMLINK_NOFOLLOW) == 0
-        && file.st_uid != ::geteuid())
+    if ((dir.st_mode & S_ISVTX) && dir.st_uid != ::geteuid() && ::geteuid() != 0 &&
+        ::fstatat(folder, QFile::encodeName(name).constData(), &file, AT_SYMLINK_NOFOLLOW) == 0 &&
+        file.st_uid != ::geteuid())
         return false;
     return true;
 }
@@ -170,14 +187,18 @@ QStringList RemovalPlan::linesWithoutRights(const QStringList& lines)
     QStringList lacking;
     for (const QString& line : lines) {
         Target t;
-        if (!locate(line, &t)) continue;
+        if (!locate(line, &t))
+            continue;
         if (t.folder < 0) {
-            if (t.error == EACCES) lacking << line;
+            if (t.error == EACCES)
+                lacking << line;
             continue;
         }
         struct stat st;
-        if (::fstatat(t.folder, QFile::encodeName(t.name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (!mayRemove(t.folder, t.name)) lacking << line;
+        if (::fstatat(t.folder, QFile::encodeName(t.name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (!mayRemove(t.folder, t.name))
+            lacking << line;
     }
     return lacking;
 }
@@ -185,35 +206,44 @@ QStringList RemovalPlan::linesWithoutRights(const QStringList& lines)
 bool RemovalPlan::removeGroup()
 {
     const Held& programs = heldEntry(places_.programs);
-    if (!programs.fd.ok()) return programs.error == ENOENT;
+    if (!programs.fd.ok())
+        return programs.error == ENOENT;
     const bool foreign = ::geteuid() == 0 && owner_ != 0;
     auto removeIn = [&](int folder, const char* name) {
         struct stat st;
-        if (folder < 0 || ::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) return;
-        if (foreign && st.st_uid != owner_) return;
+        if (folder < 0 || ::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode))
+            return;
+        if (foreign && st.st_uid != owner_)
+            return;
         ::unlinkat(folder, name, 0);
     };
     removeIn(heldEntry(places_.menus).fd.get(), system::kMenuFile);
     removeIn(heldEntry(places_.directories).fd.get(), system::kDirectoryFile);
-    for (const system::MenuEntry& e : system::kMenuEntries) removeIn(programs.fd.get(), e.file);
+    for (const system::MenuEntry& e : system::kMenuEntries)
+        removeIn(programs.fd.get(), e.file);
     return true;
 }
 
 RemovalPlan::Outcome RemovalPlan::removeLine(const QString& line)
 {
     Target t;
-    if (!locate(line, &t)) return Outcome::Refused;
+    if (!locate(line, &t))
+        return Outcome::Refused;
     // A folder that is gone took the file with it.
-    if (t.folder < 0) return t.error == ENOENT ? Outcome::Removed : Outcome::Remains;
+    if (t.folder < 0)
+        return t.error == ENOENT ? Outcome::Removed : Outcome::Remains;
     const QByteArray name = QFile::encodeName(t.name);
     struct stat st;
     if (::fstatat(t.folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT ? Outcome::Removed : Outcome::Remains;
-    if (S_ISDIR(st.st_mode)) return Outcome::Remains;  // folders are never removed
+    if (S_ISDIR(st.st_mode))
+        return Outcome::Remains; // folders are never removed
     // Root removing a user's installation removes only that user's files.
-    if (::geteuid() == 0 && owner_ != 0 && st.st_uid != owner_) return Outcome::Remains;
+    if (::geteuid() == 0 && owner_ != 0 && st.st_uid != owner_)
+        return Outcome::Remains;
     // unlinkat removes a symbolic link itself, never its target.
-    if (::unlinkat(t.folder, name.constData(), 0) != 0 && errno != ENOENT) return Outcome::Remains;
+    if (::unlinkat(t.folder, name.constData(), 0) != 0 && errno != ENOENT)
+        return Outcome::Remains;
     return Outcome::Removed;
 }
 

@@ -75,7 +75,7 @@ public:
 private:
     struct Target {
         int folder = -1;
-        int error = 0;  // why the folder could not be opened
+        int error = 0; // why the folder could not be opened
         QString name;
     };
     bool locate(const QString& line, Target* target);
@@ -87,10 +87,10 @@ private:
     system::ShellFolders places_;
     struct Held {
         system::Fd fd;
-        int error = 0;  // errno of a failed opening
+        int error = 0; // errno of a failed opening
     };
     const Held& heldEntry(const QString& path);
-    std::map<QString, Held> held_;  // folders by path, each opened once
+    std::map<QString, Held> held_; // folders by path, each opened once
 };
 
 } // namespace framory::uninstall

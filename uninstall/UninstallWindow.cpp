@@ -66,8 +66,9 @@ UninstallEnvironment UninstallEnvironment::fromSystem()
 }
 
 TForm1::TForm1(UninstallEnvironment env, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+    : QWidget(parent,
+              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       env_(std::move(env))
 {
     setWindowTitle(QString::fromLatin1(kUninstallTitle));
@@ -188,7 +189,8 @@ FoldersOfUser TForm1::foldersOf() const
 
 bool TForm1::NeedsAdministrator(RemovalPlan& plan, const QStringList& lines)
 {
-    if (plan.linesWithoutRights(lines.mid(1)).isEmpty()) return false;
+    if (plan.linesWithoutRights(lines.mid(1)).isEmpty())
+        return false;
     const QString dir = plan.installDir().isEmpty() ? QFileInfo(env_.executable).absolutePath() : plan.installDir();
     PlainMessage(QStringLiteral("Removing Framory from %1 needs administrator rights, so nothing was removed.\n"
                                 "Run the uninstaller with sudo:\nsudo \"%1/Uninstall\"")
@@ -214,7 +216,8 @@ bool TForm1::CopyRun()
 void TForm1::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!Timer1.isActive() && !EndRequested) Timer1.start();
+    if (!Timer1.isActive() && !EndRequested)
+        Timer1.start();
 }
 
 void TForm1::Timer1Timer()
@@ -222,12 +225,15 @@ void TForm1::Timer1Timer()
     Timer1.stop();
     if (ProgramRunning) {
         QMessageBox box(QMessageBox::Critical, QStringLiteral("Tip"),
-                        QStringLiteral("Framory Converter Runing\uFF0C" "Can't Uninstall!"), QMessageBox::Ok, this);
+                        QStringLiteral("Framory Converter Runing\uFF0C"
+                                       "Can't Uninstall!"),
+                        QMessageBox::Ok, this);
         box.exec();
         close();
         return;
     }
-    if (Cancelled) return;
+    if (Cancelled)
+        return;
     const int count = ListBox1->count();
     ProgressBar1->setRange(1, std::max(1, count - 1));
     ProgressBar1->reset();
@@ -236,7 +242,8 @@ void TForm1::Timer1Timer()
     QThread::msleep(200);
 
     QStringList lines;
-    for (int i = 0; i < count; ++i) lines << ListBox1->item(i)->text();
+    for (int i = 0; i < count; ++i)
+        lines << ListBox1->item(i)->text();
     // Every place is opened here and held to the last delete.
     RemovalPlan plan(lines, listBytes_, foldersOf());
     if (NeedsAdministrator(plan, lines)) {
@@ -262,13 +269,17 @@ void TForm1::Timer1Timer()
     }
     if (!RemainingLines.isEmpty()) {
         // Success is only claimed when every listed file is gone.
-        QString text = QStringLiteral("Framory was not completely removed from your computer. %1 of its files "
-                                      "remain:\n").arg(RemainingLines.size());
+        QString text = QStringLiteral(
+                           "Framory was not completely removed from your computer. %1 of its files "
+                           "remain:\n")
+                           .arg(RemainingLines.size());
         text += RemainingLines.mid(0, 20).join('\n');
-        if (RemainingLines.size() > 20) text += QStringLiteral("\n...");
+        if (RemainingLines.size() > 20)
+            text += QStringLiteral("\n...");
         if (!RefusedLines.isEmpty())
-            text += QStringLiteral("\n\nThe uninstall list names files outside the Framory folders; they were "
-                                   "left alone.");
+            text += QStringLiteral(
+                "\n\nThe uninstall list names files outside the Framory folders; they were "
+                "left alone.");
         PlainMessage(text, QMessageBox::Warning);
         close();
         return;
@@ -295,7 +306,8 @@ void TForm1::closeEvent(QCloseEvent* event)
             QDir().rmdir(folder);
         }
     }
-    if (!EndRequested) RequestEnd();
+    if (!EndRequested)
+        RequestEnd();
 }
 
 } // namespace framory::uninstall

@@ -24,7 +24,7 @@ inline constexpr char kUninstallTitle[] = "Framory Uninstall";
 inline constexpr char kTempPrefix[] = "framory-uninstall-";
 
 struct UninstallEnvironment {
-    QString executable;   // the running program's path
+    QString executable; // the running program's path
     QString procRoot = QStringLiteral("/proc");
     system::ShellFolders folders;
     // Whose places a list owned by a user may name; by default this user's
@@ -48,16 +48,16 @@ public:
 
     QLabel* Label30;
     QProgressBar* ProgressBar1;
-    QPushButton* CancelButton;  // has no action
+    QPushButton* CancelButton; // has no action
     QListWidget* ListBox1;
     QTimer Timer1;
 
     bool Cancelled = false;
     bool ProgramRunning = false;
     bool EndRequested = false;
-    QString TempFolder;          // the private folder the first run copied into
-    QStringList RefusedLines;    // list lines outside the installer's places
-    QStringList RemainingLines;  // listed files that were not removed
+    QString TempFolder;         // the private folder the first run copied into
+    QStringList RefusedLines;   // list lines outside the installer's places
+    QStringList RemainingLines; // listed files that were not removed
 
     // Decides the run and does its first part. False when the program is to
     // end without showing the window.
@@ -65,8 +65,8 @@ public:
     void Timer1Timer();
 
 protected:
-    void showEvent(QShowEvent* event) override;    // FormShow
-    void closeEvent(QCloseEvent* event) override;  // FormClose
+    void showEvent(QShowEvent* event) override;   // FormShow
+    void closeEvent(QCloseEvent* event) override; // FormClose
 
 private:
     bool FirstRun();

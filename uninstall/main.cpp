@@ -9,7 +9,8 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QString::fromLatin1(framory::uninstall::kUninstallTitle));
     QApplication::setStyle(QStringLiteral("Fusion"));
     framory::uninstall::TForm1 Form1(framory::uninstall::UninstallEnvironment::fromSystem());
-    if (!Form1.FormCreate() || Form1.EndRequested) return 0;
+    if (!Form1.FormCreate() || Form1.EndRequested)
+        return 0;
     Form1.show();
     return app.exec();
 }

@@ -282,10 +282,29 @@ FaceFn LightFace(const QString& text, Glyph glyph = nullptr, const QColor& back 
         QRectF r = QRectF(cell).adjusted(1.5, 1.5, -1.5, -1.5);
         QColor top, bottom, edge, ink;
         switch (look) {
-        case Normal: top = QColor(0xfd, 0xfd, 0xfe); bottom = QColor(0xe2, 0xe7, 0xed); edge = QColor(0x9f, 0xab, 0xb8); ink = kText; break;
-        case Hover: top = QColor(0xf3, 0xf9, 0xff); bottom = QColor(0xcf, 0xe4, 0xfb); edge = kAccent; ink = QColor(0x0f, 0x4c, 0x8a); break;
-        case Pressed: top = QColor(0xc4, 0xdc, 0xf6); bottom = QColor(0xe4, 0xef, 0xfb); edge = kAccentDark; ink = QColor(0x0f, 0x4c, 0x8a); break;
-        case Disabled: top = bottom = QColor(0xee, 0xf0, 0xf2); edge = QColor(0xcc, 0xd2, 0xd8); ink = QColor(0xa3, 0xaa, 0xb2); break;
+        case Normal:
+            top = QColor(0xfd, 0xfd, 0xfe);
+            bottom = QColor(0xe2, 0xe7, 0xed);
+            edge = QColor(0x9f, 0xab, 0xb8);
+            ink = kText;
+            break;
+        case Hover:
+            top = QColor(0xf3, 0xf9, 0xff);
+            bottom = QColor(0xcf, 0xe4, 0xfb);
+            edge = kAccent;
+            ink = QColor(0x0f, 0x4c, 0x8a);
+            break;
+        case Pressed:
+            top = QColor(0xc4, 0xdc, 0xf6);
+            bottom = QColor(0xe4, 0xef, 0xfb);
+            edge = kAccentDark;
+            ink = QColor(0x0f, 0x4c, 0x8a);
+            break;
+        case Disabled:
+            top = bottom = QColor(0xee, 0xf0, 0xf2);
+            edge = QColor(0xcc, 0xd2, 0xd8);
+            ink = QColor(0xa3, 0xaa, 0xb2);
+            break;
         }
         // a soft drop line under the resting button
         if (look != Pressed && look != Disabled) {
@@ -323,10 +342,29 @@ FaceFn DarkFace(Glyph glyph, const QString& text = {}, const QImage& icon = {}, 
         QRectF r = QRectF(cell).adjusted(1.5, 1.5, -1.5, -1.5);
         QColor top, bottom, edge, ink;
         switch (look) {
-        case Normal: top = QColor(0x40, 0x48, 0x53); bottom = QColor(0x2b, 0x31, 0x39); edge = QColor(0x4c, 0x55, 0x61); ink = QColor(0xd8, 0xdd, 0xe3); break;
-        case Hover: top = QColor(0x46, 0x98, 0xe6); bottom = QColor(0x27, 0x6c, 0xb3); edge = kAccentLight; ink = Qt::white; break;
-        case Pressed: top = QColor(0x1d, 0x52, 0x88); bottom = QColor(0x2a, 0x68, 0xa6); edge = QColor(0x1a, 0x48, 0x78); ink = Qt::white; break;
-        case Disabled: top = bottom = QColor(0x25, 0x2a, 0x30); edge = QColor(0x2f, 0x35, 0x3c); ink = QColor(0x50, 0x57, 0x60); break;
+        case Normal:
+            top = QColor(0x40, 0x48, 0x53);
+            bottom = QColor(0x2b, 0x31, 0x39);
+            edge = QColor(0x4c, 0x55, 0x61);
+            ink = QColor(0xd8, 0xdd, 0xe3);
+            break;
+        case Hover:
+            top = QColor(0x46, 0x98, 0xe6);
+            bottom = QColor(0x27, 0x6c, 0xb3);
+            edge = kAccentLight;
+            ink = Qt::white;
+            break;
+        case Pressed:
+            top = QColor(0x1d, 0x52, 0x88);
+            bottom = QColor(0x2a, 0x68, 0xa6);
+            edge = QColor(0x1a, 0x48, 0x78);
+            ink = Qt::white;
+            break;
+        case Disabled:
+            top = bottom = QColor(0x25, 0x2a, 0x30);
+            edge = QColor(0x2f, 0x35, 0x3c);
+            ink = QColor(0x50, 0x57, 0x60);
+            break;
         }
         QLinearGradient g(0, r.top(), 0, r.bottom());
         g.setColorAt(0, top);
@@ -388,10 +426,27 @@ FaceFn AccentFace(const QString& text, int px, bool round, const QColor& back)
         QRectF r = QRectF(cell).adjusted(2.5, 2.5, -2.5, -2.5);
         QColor top, bottom, edge, ink = Qt::white;
         switch (look) {
-        case Normal: top = QColor(0x4a, 0x9b, 0xe8); bottom = QColor(0x1f, 0x62, 0xab); edge = QColor(0x18, 0x55, 0x96); break;
-        case Hover: top = QColor(0x6c, 0xb4, 0xf6); bottom = QColor(0x2a, 0x76, 0xc6); edge = QColor(0x1d, 0x63, 0xad); break;
-        case Pressed: top = QColor(0x17, 0x4e, 0x8a); bottom = QColor(0x25, 0x68, 0xb0); edge = QColor(0x12, 0x40, 0x70); break;
-        case Disabled: top = QColor(0xc9, 0xcf, 0xd6); bottom = QColor(0xb5, 0xbc, 0xc4); edge = QColor(0xa5, 0xad, 0xb6); ink = QColor(0xee, 0xf0, 0xf2); break;
+        case Normal:
+            top = QColor(0x4a, 0x9b, 0xe8);
+            bottom = QColor(0x1f, 0x62, 0xab);
+            edge = QColor(0x18, 0x55, 0x96);
+            break;
+        case Hover:
+            top = QColor(0x6c, 0xb4, 0xf6);
+            bottom = QColor(0x2a, 0x76, 0xc6);
+            edge = QColor(0x1d, 0x63, 0xad);
+            break;
+        case Pressed:
+            top = QColor(0x17, 0x4e, 0x8a);
+            bottom = QColor(0x25, 0x68, 0xb0);
+            edge = QColor(0x12, 0x40, 0x70);
+            break;
+        case Disabled:
+            top = QColor(0xc9, 0xcf, 0xd6);
+            bottom = QColor(0xb5, 0xbc, 0xc4);
+            edge = QColor(0xa5, 0xad, 0xb6);
+            ink = QColor(0xee, 0xf0, 0xf2);
+            break;
         }
         QPainterPath shape = round ? QPainterPath() : Rounded(r, 7);
         if (round)
@@ -412,7 +467,8 @@ FaceFn AccentFace(const QString& text, int px, bool round, const QColor& back)
         p.setBrush(QColor(255, 255, 255, look == Disabled ? 20 : 45));
         p.save();
         p.setClipPath(shape);
-        p.drawEllipse(QRectF(r.left() - r.width() * 0.2, r.top() - r.height() * 0.6, r.width() * 1.4, r.height() * 1.0));
+        p.drawEllipse(
+            QRectF(r.left() - r.width() * 0.2, r.top() - r.height() * 0.6, r.width() * 1.4, r.height() * 1.0));
         p.restore();
         const QPointF shift = look == Pressed ? QPointF(0, 1) : QPointF(0, 0);
         p.setFont(Font(px, true));
@@ -421,7 +477,8 @@ FaceFn AccentFace(const QString& text, int px, bool round, const QColor& back)
         if (round) {
             const QRectF gr(r.center().x() - gs / 2, r.top() + r.height() * 0.22, gs, gs);
             p.setBrush(ink);
-            p.drawPolygon(QPolygonF{gr.topLeft() + shift, QPointF(gr.right(), gr.center().y()) + shift, gr.bottomLeft() + shift});
+            p.drawPolygon(
+                QPolygonF{gr.topLeft() + shift, QPointF(gr.right(), gr.center().y()) + shift, gr.bottomLeft() + shift});
             p.setPen(ink);
             p.drawText(QRectF(r.left(), r.top() + r.height() * 0.5, r.width(), r.height() * 0.35).translated(shift),
                        Qt::AlignCenter, text);
@@ -430,9 +487,11 @@ FaceFn AccentFace(const QString& text, int px, bool round, const QColor& back)
             const double x0 = r.center().x() - total / 2;
             const QRectF gr(x0, r.center().y() - gs / 2, gs, gs);
             p.setBrush(ink);
-            p.drawPolygon(QPolygonF{gr.topLeft() + shift, QPointF(gr.right(), gr.center().y()) + shift, gr.bottomLeft() + shift});
+            p.drawPolygon(
+                QPolygonF{gr.topLeft() + shift, QPointF(gr.right(), gr.center().y()) + shift, gr.bottomLeft() + shift});
             p.setPen(ink);
-            p.drawText(QRectF(x0 + gs + 7, r.top(), tw + 2, r.height()).translated(shift), Qt::AlignVCenter | Qt::AlignLeft, text);
+            p.drawText(QRectF(x0 + gs + 7, r.top(), tw + 2, r.height()).translated(shift),
+                       Qt::AlignVCenter | Qt::AlignLeft, text);
         }
     };
 }
@@ -554,7 +613,9 @@ QImage EffectIcon(int index)
                 for (int dy = -2; dy <= 2; ++dy)
                     for (int dx = -2; dx <= 2; ++dx) {
                         const QColor n = at(src, x + dx, y + dy);
-                        sr += n.red(); sg += n.green(); sb += n.blue();
+                        sr += n.red();
+                        sg += n.green();
+                        sb += n.blue();
                     }
                 o = QColor(sr / 25, sg / 25, sb / 25);
                 break;
@@ -563,7 +624,9 @@ QImage EffectIcon(int index)
                 int sr = 0, sg = 0, sb = 0;
                 for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
                     const QColor n = at(src, x + dx, y + dy);
-                    sr += n.red(); sg += n.green(); sb += n.blue();
+                    sr += n.red();
+                    sg += n.green();
+                    sb += n.blue();
                 }
                 o = QColor(Clamp(r * 3 - sr / 2), Clamp(g * 3 - sg / 2), Clamp(b * 3 - sb / 2));
                 break;
@@ -589,8 +652,8 @@ QImage EffectIcon(int index)
     return out;
 }
 
-const char* const kEffectNames[12] = {"None", "Black/White", "GrayScale", "Emboss", "Invert", "Blur",
-                                      "Sharpen", "Noise", "Brighten", "Red", "Green", "Blue"};
+const char* const kEffectNames[12] = {"None",    "Black/White", "GrayScale", "Emboss", "Invert", "Blur",
+                                      "Sharpen", "Noise",       "Brighten",  "Red",    "Green",  "Blue"};
 
 // ---------------------------------------------------------------- windows
 QImage MainSkin()
@@ -759,7 +822,8 @@ QImage Splash()
     }
     const QImage scene = SampleScene().scaled(36, 14, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     for (int i = 0; i < 10; ++i)
-        p.drawImage(QPoint(8 + i * 43, 200), EffectIcon(i).scaled(36, 14, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        p.drawImage(QPoint(8 + i * 43, 200),
+                    EffectIcon(i).scaled(36, 14, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     (void)scene;
     DrawAppIcon(p, QRectF(36, 52, 84, 84));
     p.setFont(Font(46, true));
@@ -822,7 +886,8 @@ QImage TimelineFill()
 QImage WorkBar()
 {
     QImage img(195, 4, QImage::Format_RGB32);
-    const QColor rows[4] = {QColor(0x9c, 0xcc, 0xff), QColor(0x5a, 0xa6, 0xee), QColor(0x2f, 0x80, 0xd1), QColor(0x1f, 0x5f, 0xa3)};
+    const QColor rows[4] = {QColor(0x9c, 0xcc, 0xff), QColor(0x5a, 0xa6, 0xee), QColor(0x2f, 0x80, 0xd1),
+                            QColor(0x1f, 0x5f, 0xa3)};
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 195; ++x)
             img.setPixel(x, y, rows[y].rgb());

@@ -57,7 +57,7 @@ QFileDialog* SaveDialog(TForm1* form)
     auto* dialog = new QFileDialog(form);
     dialog->setObjectName(QStringLiteral("SaveDialog1"));
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog->setOption(QFileDialog::DontConfirmOverwrite, true);  // the program asks itself
+    dialog->setOption(QFileDialog::DontConfirmOverwrite, true); // the program asks itself
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     QStringList filters;

@@ -137,7 +137,7 @@ int Tsure_Form::SourceRow(const TKivImage* button) const
         return 87;
     if (button == YESALL_button)
         return 174;
-    return 203;  // NO_button
+    return 203; // NO_button
 }
 
 void Tsure_Form::PaintFace(TKivImage* button, Face face)
@@ -172,21 +172,17 @@ void Tsure_Form::FormActivate()
         place(OK_button, 96);
         place(cancel_button, 192);
         break;
-    case 1:
-        place(OK_button, 142);
-        break;
+    case 1: place(OK_button, 142); break;
     case 2:
         place(OK_button, 32);
         place(YESALL_button, 107);
         place(NO_button, 182);
         place(cancel_button, 257);
         break;
-    default:
-        return;  // no answer button, message unchanged
+    default: return; // no answer button, message unchanged
     }
     FitMessage();
 }
-
 
 void Tsure_Form::FitMessage()
 {

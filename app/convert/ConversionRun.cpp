@@ -110,10 +110,7 @@ QString FormatKey(bool animated, int index)
     return QLatin1String(keys[(index >= 0 && index <= 7) ? index : 0]);
 }
 
-int DigitsOf(std::int32_t n)
-{
-    return int(QString::number(n).size());
-}
+int DigitsOf(std::int32_t n) { return int(QString::number(n).size()); }
 
 } // namespace
 
@@ -157,7 +154,7 @@ void TRUN_FORM::RunConversion()
     const double ips = f.IPS->value();
     f.ImageCount = std::int32_t(RoundEven(f.RangeSeconds * ips));
     if (f.ImageCount == 0 && f.RangeSeconds > 0 && ips > 0)
-        f.ImageCount = 1;  // a range shorter than one picture's time still gives one
+        f.ImageCount = 1; // a range shorter than one picture's time still gives one
     f.PictureTime = f.StartTime;
 
     CancelRequested = false;
@@ -165,7 +162,7 @@ void TRUN_FORM::RunConversion()
     Gauge1->setRange(0, std::max(1, f.ImageCount));
     Gauge1->setValue(0);
     int pictureCounter = 0;
-    bool gifCancelled = false;  // the user cancelled at the GIF's overwrite question
+    bool gifCancelled = false; // the user cancelled at the GIF's overwrite question
     int skipped = 0;
     int completed = 0;
     LetMessagesRun();
@@ -264,11 +261,11 @@ void TRUN_FORM::RunConversion()
                 ++skipped;
                 if (animatedGif)
                     break;
-                ++completed;  // the same frame serves the next counter
+                ++completed; // the same frame serves the next counter
                 continue;
             }
             if (animatedGif)
-                sure_yes_all = true;  // the one file is asked about once
+                sure_yes_all = true; // the one file is asked about once
         }
 
         // Take the frame, bring it to the output size (only when it differs)
@@ -287,7 +284,7 @@ void TRUN_FORM::RunConversion()
                 picture.setBitmap(framory::resample(frame, outWidth, outHeight, filter));
             } else {
                 if (writes)
-                    picture.setBitmap(writes->takeSpareBitmap());  // storage the copy can reuse
+                    picture.setBitmap(writes->takeSpareBitmap()); // storage the copy can reuse
                 picture.setBitmap(frame);
             }
             framory::ApplyOutputEffect(picture, f.Label11->text());
@@ -367,7 +364,7 @@ void TRUN_FORM::RunConversion()
                         const framory::PaletteEntry c = IconColour.rgb() & 0xFFFFFF;
                         picture.setTransparentColors(c, c, 0);
                     }
-                } else {  // still GIF, PCX, PNG: a palette of at most 256 colours
+                } else { // still GIF, PCX, PNG: a palette of at most 256 colours
                     p.bitsPerSample = 8, p.samplesPerPixel = 1;
                 }
                 // The window keeps answering (Stop included) while the
@@ -386,7 +383,7 @@ void TRUN_FORM::RunConversion()
             countWrites(writes->takeFinished());
         if (!failure.isEmpty()) {
             if (writes)
-                countWrites(writes->waitAll());  // earlier pictures' outcomes come first
+                countWrites(writes->waitAll()); // earlier pictures' outcomes come first
             ++lastRun_.failed;
             lastRun_.lastError = failure;
         }
@@ -487,7 +484,8 @@ void TRUN_FORM::RunConversion()
                          QStringLiteral("                 Generation process finish!\r         Do you want to "
                                         "open destination folder?"));
         if (sure_ok)
-            TForm1::OpenWithShell(QUrl::fromLocalFile(QFileInfo(lastRun_.outputFile).absolutePath() + QLatin1Char('/')));
+            TForm1::OpenWithShell(
+                QUrl::fromLocalFile(QFileInfo(lastRun_.outputFile).absolutePath() + QLatin1Char('/')));
     }
     LetMessagesRun();
     setEnabled(true);

@@ -28,7 +28,7 @@ bool Converting = false;
 bool CancelRequested = false;
 
 std::function<QString(QWidget*, const QString&)> TRUN_FORM::BrowseForFolder = [](QWidget* parent,
-                                                                                  const QString& start) {
+                                                                                 const QString& start) {
     QFileDialog dialog(parent, QStringLiteral("Browse for Folder"), start);
     dialog.setObjectName(QStringLiteral("FolderBrowseDlg1"));
     dialog.setFileMode(QFileDialog::Directory);
@@ -446,7 +446,7 @@ void TRUN_FORM::Edit1Click()
     SetCaptionColour(RadioButton2, Qt::black);
     Edit1->setEnabled(true);
     Edit1->setFocus();
-    openfolderbutton->SetPicture(MAIN_BUTTON5->Picture());  // back to its normal face
+    openfolderbutton->SetPicture(MAIN_BUTTON5->Picture()); // back to its normal face
     openfolderbutton->setEnabled(true);
 }
 
@@ -473,7 +473,7 @@ void TRUN_FORM::ComboBox1Change()
         case 3: shown = tga_setup; break;
         case 4: shown = TIF_SETUP; break;
         case 7: shown = ICO_SETUP; break;
-        default: break;  // still GIF, PCX and PNG have no options
+        default: break; // still GIF, PCX and PNG have no options
         }
     }
     if (shown) {
@@ -506,8 +506,8 @@ void TRUN_FORM::PaintIconSwatch()
     QPalette pal = ico_c->palette();
     pal.setColor(QPalette::Window, IconColour);
     ico_c->setPalette(pal);
-    ico_c->setStyleSheet(QStringLiteral("QFrame#ico_c { background: %1; border: 1px solid #5c6670; }")
-                             .arg(IconColour.name()));
+    ico_c->setStyleSheet(
+        QStringLiteral("QFrame#ico_c { background: %1; border: 1px solid #5c6670; }").arg(IconColour.name()));
 }
 
 void TRUN_FORM::ico_cMouseDown()
@@ -558,10 +558,11 @@ void TRUN_FORM::KivButton1Click()
             {{QStringLiteral("OutputDir"), Edit1->text()},
              {QStringLiteral("OutputOption"), RadioButton1->isChecked() ? QStringLiteral("0") : QStringLiteral("1")},
              {QStringLiteral("OutputFormat"), QString::number(std::max(0, ComboBox1->currentIndex()))}},
-            &error)
-        && framory::FirstSetupSaveFailure())
+            &error) &&
+        framory::FirstSetupSaveFailure())
         framory::ShowMessage(this, QStringLiteral("The settings could not be written to %1.\nThe destination and "
-                                                  "the format will not be remembered.").arg(error));
+                                                  "the format will not be remembered.")
+                                       .arg(error));
     close();
 }
 

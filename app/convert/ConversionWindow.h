@@ -36,13 +36,13 @@ public:
     ~TRUN_FORM() override;
 
     TSkinImage* Image1;
-    TKivButton* KivButton2;  // close
+    TKivButton* KivButton2; // close
     QLabel* Label1;
     QRadioButton* RadioButton1;
     QRadioButton* RadioButton2;
     QLineEdit* Edit1;
     TKivButton* openfolderbutton;
-    TSkinImage* MAIN_BUTTON5;  // the folder button's strip (hidden)
+    TSkinImage* MAIN_BUTTON5; // the folder button's strip (hidden)
     QLabel* Label2;
     QLabel* Label3;
     QComboBox* ComboBox1;
@@ -54,7 +54,7 @@ public:
     QGroupBox* ICO_SETUP;
     QLabel* Label4;
     QProgressBar* Gauge1;
-    TKivButton* KivButton1;  // Run / stop
+    TKivButton* KivButton1; // Run / stop
 
     // jpeg_setup
     QLabel* Label5;
@@ -78,9 +78,9 @@ public:
     QComboBox* ani_delay1;
     QLineEdit* ani_delay;
     QLabel* Label13;
-    QRadioButton* RadioButton3;  // Best
-    QRadioButton* RadioButton4;  // General
-    QRadioButton* RadioButton5;  // Good
+    QRadioButton* RadioButton3; // Best
+    QRadioButton* RadioButton4; // General
+    QRadioButton* RadioButton5; // Good
     // TIF_SETUP
     QLabel* Label9;
     QComboBox* TIF_COMBOBOX1;
@@ -143,11 +143,11 @@ public:
         int written = 0;
         int failed = 0;
         int skipped = 0;
-        bool started = false;    // the picture loop was reached
-        bool stopped = false;    // the user stopped it
-        bool completed = false;  // it ran to its end (stopped or not)
+        bool started = false;   // the picture loop was reached
+        bool stopped = false;   // the user stopped it
+        bool completed = false; // it ran to its end (stopped or not)
         QString lastError;
-        QString outputFile;      // the last output file name
+        QString outputFile; // the last output file name
         // pictures past the end of the readable data, which repeat the last
         // frame read, and that frame's time
         int repeated = 0;

@@ -49,12 +49,9 @@ void ApplyOutputEffect(PictureComponent& picture, const QString& effect)
 ResampleFilter FilterOfIndex(int index)
 {
     switch (index) {
-    case 0:
-        return ResampleFilter::BSpline;
-    case 2:
-        return ResampleFilter::None;
-    default:
-        return ResampleFilter::Lanczos3;
+    case 0: return ResampleFilter::BSpline;
+    case 2: return ResampleFilter::None;
+    default: return ResampleFilter::Lanczos3;
     }
 }
 

@@ -66,12 +66,14 @@ QString ReadIniValue(const QString& path, const QString& section, const QString&
     return fallback;
 }
 
-bool WriteIniValues(const QString& path, const QString& section, const QList<QPair<QString, QString>>& values,
+bool WriteIniValues(const QString& path,
+                    const QString& section,
+                    const QList<QPair<QString, QString>>& values,
                     const QString& basePath)
 {
     QStringList lines = ReadLines(basePath.isEmpty() ? path : basePath);
     QList<bool> done(values.size(), false);
-    qsizetype sectionEnd = -1;  // index after the last line of the section
+    qsizetype sectionEnd = -1; // index after the last line of the section
     bool inSection = false;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString s = SectionOf(lines[i]);
@@ -114,7 +116,8 @@ bool WriteIniValues(const QString& path, const QString& section, const QList<QPa
 
 QString UserSetupIniPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Framory/Setup.ini");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Framory/Setup.ini");
 }
 
 QString SetupIniReadPath(const QString& programCopy)
@@ -123,13 +126,16 @@ QString SetupIniReadPath(const QString& programCopy)
     return QFileInfo::exists(user) ? user : programCopy;
 }
 
-bool WriteUserSetupValues(const QString& programCopy, const QString& section,
-                          const QList<QPair<QString, QString>>& values, QString* error)
+bool WriteUserSetupValues(const QString& programCopy,
+                          const QString& section,
+                          const QList<QPair<QString, QString>>& values,
+                          QString* error)
 {
     const QString path = UserSetupIniPath();
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
-        if (error) *error = QStringLiteral("%1: the folder cannot be made").arg(folder);
+        if (error)
+            *error = QStringLiteral("%1: the folder cannot be made").arg(folder);
         return false;
     }
     const QString base = QFileInfo::exists(path) ? QString() : programCopy;

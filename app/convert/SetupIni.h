@@ -16,7 +16,9 @@ QString ReadIniValue(const QString& path, const QString& section, const QString&
 // Sets the keys in `section`, keeping every other line of the file (of
 // `basePath` instead when given: the file a new one starts from). Returns
 // false (the old file untouched) when the new file cannot be written.
-bool WriteIniValues(const QString& path, const QString& section, const QList<QPair<QString, QString>>& values,
+bool WriteIniValues(const QString& path,
+                    const QString& section,
+                    const QList<QPair<QString, QString>>& values,
                     const QString& basePath = QString());
 
 // Settings belong to each user: $XDG_CONFIG_HOME/Framory/Setup.ini (by
@@ -32,8 +34,10 @@ QString SetupIniReadPath(const QString& programCopy);
 // Writes the keys into the user's file, creating its folder; a user's first
 // file starts from the program folder's copy. False with `error` (the path
 // and the reason) when it cannot be written.
-bool WriteUserSetupValues(const QString& programCopy, const QString& section,
-                          const QList<QPair<QString, QString>>& values, QString* error);
+bool WriteUserSetupValues(const QString& programCopy,
+                          const QString& section,
+                          const QList<QPair<QString, QString>>& values,
+                          QString* error);
 
 // True the first time it is asked in this run: a failed save is reported
 // once, not after every conversion.

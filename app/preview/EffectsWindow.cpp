@@ -22,8 +22,8 @@ struct EffectButton {
     int number;
     int top;
 };
-constexpr EffectButton kEffectButtons[12] = {{1, 28},   {2, 68},   {3, 108},  {5, 148},  {6, 188},  {7, 228},
-                                             {8, 268},  {9, 308},  {10, 348}, {11, 388}, {12, 428}, {13, 468}};
+constexpr EffectButton kEffectButtons[12] = {{1, 28},  {2, 68},  {3, 108},  {5, 148},  {6, 188},  {7, 228},
+                                             {8, 268}, {9, 308}, {10, 348}, {11, 388}, {12, 428}, {13, 468}};
 
 constexpr int kSlideStep = 20;
 constexpr int kSlideSleepMs = 10;

@@ -33,39 +33,20 @@ void ApplyPreviewEffect(const QString& name, Bitmap& picture)
     case 1: // black and white by nearest colour, no dithering
         picture = toBgr24(reduceToMonochrome(picture, Dither::Nearest));
         break;
-    case 2:
-        effects::grayEqualWeights(picture);
-        break;
-    case 3:
-        effects::emboss(picture);
-        break;
-    case 4:
-        effects::invert(picture);
-        break;
-    case 5:
-        effects::splitBlur(picture, 3);
-        break;
-    case 6:
-        effects::sharpen(picture, 1);
-        break;
+    case 2: effects::grayEqualWeights(picture); break;
+    case 3: effects::emboss(picture); break;
+    case 4: effects::invert(picture); break;
+    case 5: effects::splitBlur(picture, 3); break;
+    case 6: effects::sharpen(picture, 1); break;
     case 7:
         // fresh grain on every frame, as on a live picture
         effects::addMonoNoise(picture, 50, QRandomGenerator::global()->generate());
         break;
-    case 8:
-        effects::brighten(picture);
-        break;
-    case 9:
-        effects::channelLevels(picture, 0, -255, -255);
-        break;
-    case 10:
-        effects::channelLevels(picture, -255, 0, -255);
-        break;
-    case 11:
-        effects::channelLevels(picture, -255, -255, 0);
-        break;
-    default:
-        break;
+    case 8: effects::brighten(picture); break;
+    case 9: effects::channelLevels(picture, 0, -255, -255); break;
+    case 10: effects::channelLevels(picture, -255, 0, -255); break;
+    case 11: effects::channelLevels(picture, -255, -255, 0); break;
+    default: break;
     }
 }
 

@@ -36,8 +36,7 @@ protected:
             if (watched == form_->pic_width || watched == form_->pic_height)
                 form_->pic_widthEditKeyDown();
             break;
-        default:
-            break;
+        default: break;
         }
         return false;
     }

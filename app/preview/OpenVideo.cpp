@@ -43,8 +43,8 @@ void SetPathColour(QLineEdit* path, const QColor& colour)
 // What the main window takes from a video when it opens it.
 struct VideoFacts {
     std::int64_t duration = 0;
-    std::int64_t totalFrames = 0;  // whole seconds times whole frames per second
-    std::int64_t frameCount = 0;   // the true count, for the panel
+    std::int64_t totalFrames = 0; // whole seconds times whole frames per second
+    std::int64_t frameCount = 0;  // the true count, for the panel
     QString fpsText;
 };
 
@@ -183,7 +183,7 @@ void TForm1::LoadVideo(const QString& fileName)
         // the opening's own use is the only one: nothing reads the old probe
         if (probeUsers_ == 1) {
             probe.swap(candidate);
-            candidate.reset();  // the previous video
+            candidate.reset(); // the previous video
         } else {
             // A loop still holds the probe: it goes on with the new file.
             candidate.reset();

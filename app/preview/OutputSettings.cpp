@@ -20,9 +20,8 @@ struct SizePreset {
 };
 // Items 2 to 17 of the preset list.
 constexpr SizePreset kPresetSizes[] = {
-    {160, 120},  {320, 240},   {640, 480},   {648, 486},   {720, 480},   {720, 486},
-    {720, 540},  {720, 576},   {768, 576},   {1280, 720},  {1440, 1024}, {1828, 1332},
-    {1920, 1080}, {2048, 1536}, {2880, 2048}, {3656, 2664}};
+    {160, 120}, {320, 240},  {640, 480},   {648, 486},   {720, 480},   {720, 486},   {720, 540},   {720, 576},
+    {768, 576}, {1280, 720}, {1440, 1024}, {1828, 1332}, {1920, 1080}, {2048, 1536}, {2880, 2048}, {3656, 2664}};
 
 // One edit of a size field gets at most one answer: while a field's change
 // handler runs, a write back into that field is not taken.

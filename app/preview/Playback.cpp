@@ -72,8 +72,7 @@ bool TForm1::SeekToTime(std::int64_t target)
     // A seek that starts at the video's first frame shows the frame after
     // it: when the frame reached directly follows the first one, it is the
     // one shown.
-    if (reached.outcome == framory::FrameSeekResult::Reached && reached.hasPrevious &&
-        reached.previousFrameTime <= 0) {
+    if (reached.outcome == framory::FrameSeekResult::Reached && reached.hasPrevious && reached.previousFrameTime <= 0) {
         CurrentPosition += FrameInterval;
         FrameCopy = probe->FrameBitmap();
         RenderFrameCopy();

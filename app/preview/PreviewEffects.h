@@ -9,9 +9,9 @@
 namespace framory {
 
 inline constexpr int kEffectCount = 12;
-inline constexpr const char* kEffectNames[kEffectCount] = {
-    "None", "Black/White", "GrayScale", "Emboss", "Invert", "Blur",
-    "Sharpen", "Noise", "Brighten", "Red", "Green", "Blue"};
+inline constexpr const char* kEffectNames[kEffectCount] = {"None",     "Black/White", "GrayScale", "Emboss",
+                                                           "Invert",   "Blur",        "Sharpen",   "Noise",
+                                                           "Brighten", "Red",         "Green",     "Blue"};
 
 // Index of an effect name (exact, case included), or -1.
 int EffectIndex(const QString& name);

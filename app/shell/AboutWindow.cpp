@@ -36,7 +36,8 @@ Tabout_form::Tabout_form() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHi
     };
     Label6 = label("Label6", QStringLiteral("3.4"), QRect(361, 81, 21, 16), "color: #1f3f63;");
     Label6->setFont(framory::SkinFont(13, true));
-    Label4 = label("Label4", QStringLiteral("Learn more information please visit"), QRect(24, 164, 162, 13), "color: black;");
+    Label4 = label("Label4", QStringLiteral("Learn more information please visit"), QRect(24, 164, 162, 13),
+                   "color: black;");
     Label4->adjustSize();
     Label2 = label("Label2", framory::HomePageAddress(), QRect(24, 180, 173, 13), "color: blue;");
     QFont link = Label2->font();
@@ -45,8 +46,8 @@ Tabout_form::Tabout_form() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHi
     Label2->adjustSize();
     Label2->setCursor(Qt::PointingHandCursor);
     Label2->installEventFilter(this);
-    Label1 = label("Label1", QStringLiteral("\u00A9 The Framory developers"), QRect(174, 208, 212, 13),
-                   "color: #4a5562;");
+    Label1 =
+        label("Label1", QStringLiteral("\u00A9 The Framory developers"), QRect(174, 208, 212, 13), "color: #4a5562;");
     Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     KivButton2 = new TKivButton(this);

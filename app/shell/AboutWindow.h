@@ -14,10 +14,10 @@ public:
     ~Tabout_form() override;
 
     TSkinImage* Image1;
-    QLabel* Label6;  // version
+    QLabel* Label6; // version
     QLabel* Label4;
-    QLabel* Label2;  // home page link
-    QLabel* Label1;  // rights notice
+    QLabel* Label2; // home page link
+    QLabel* Label1; // rights notice
     TKivButton* KivButton2;
 
     void FormCreate();

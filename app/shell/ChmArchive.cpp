@@ -32,8 +32,8 @@ std::unique_ptr<ChmArchive> ChmArchive::Open(const QString& fileName, QString* e
 {
     if (!LooksLikeHelpFile(fileName)) {
         if (error)
-            *error = QFile::exists(fileName) ? QStringLiteral("not a compiled help file")
-                                             : QStringLiteral("no such file");
+            *error =
+                QFile::exists(fileName) ? QStringLiteral("not a compiled help file") : QStringLiteral("no such file");
         return nullptr;
     }
     chmFile* handle = chm_open(QFile::encodeName(fileName).constData());
@@ -73,8 +73,8 @@ std::optional<QByteArray> ChmArchive::Read(const QString& path) const
     if (info.length > kLimit)
         return std::nullopt;
     QByteArray data(qsizetype(info.length), Qt::Uninitialized);
-    const LONGINT64 got = chm_retrieve_object(handle_, &info, reinterpret_cast<unsigned char*>(data.data()), 0,
-                                              LONGINT64(info.length));
+    const LONGINT64 got =
+        chm_retrieve_object(handle_, &info, reinterpret_cast<unsigned char*>(data.data()), 0, LONGINT64(info.length));
     if (got != LONGINT64(info.length))
         return std::nullopt;
     return data;

@@ -17,7 +17,8 @@ QString CannotOpenText(const QUrl& target);
 // Starts `opener` (xdg-open unless a test names another) on the target and
 // returns at once. `failed` runs with CannotOpenText when the opener cannot be
 // started or reports that it found nothing to open the target with.
-void OpenOnDesktop(const QUrl& target, const std::function<void(const QString&)>& failed,
+void OpenOnDesktop(const QUrl& target,
+                   const std::function<void(const QString&)>& failed,
                    const QString& opener = QStringLiteral("xdg-open"));
 
 } // namespace framory

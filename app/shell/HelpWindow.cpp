@@ -64,8 +64,7 @@ std::vector<ContentsEntry> ParseContents(const QByteArray& hhc)
     const QString text = QStringDecoder(QStringDecoder::Utf8)(hhc);
     static const QRegularExpression tag(QStringLiteral("<\\s*(/?)\\s*(ul|object|param)\\b([^>]*)>"),
                                         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression attribute(
-        QStringLiteral("(\\w+)\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+))"));
+    static const QRegularExpression attribute(QStringLiteral("(\\w+)\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+))"));
     std::vector<ContentsEntry> entries;
     int depth = -1;
     bool inSitemap = false;
@@ -88,8 +87,9 @@ std::vector<ContentsEntry> ParseContents(const QByteArray& hhc)
             depth += closing ? -1 : 1;
         } else if (name == QLatin1String("object")) {
             if (!closing) {
-                inSitemap = attrs.value(QStringLiteral("type")).compare(QLatin1String("text/sitemap"),
-                                                                         Qt::CaseInsensitive) == 0;
+                inSitemap =
+                    attrs.value(QStringLiteral("type")).compare(QLatin1String("text/sitemap"), Qt::CaseInsensitive) ==
+                    0;
                 current = ContentsEntry{QString(), QString(), std::max(depth, 0)};
             } else if (inSitemap) {
                 if (!current.name.isEmpty() || !current.local.isEmpty())

@@ -27,8 +27,7 @@ const BlendTable* SharedBlendTable()
 
 } // namespace
 
-TKivButton::TKivButton(QWidget* parent)
-    : QWidget(parent), blendTable_(SharedBlendTable())
+TKivButton::TKivButton(QWidget* parent) : QWidget(parent), blendTable_(SharedBlendTable())
 {
     resize(105, 105);
     setAttribute(Qt::WA_Hover, false);

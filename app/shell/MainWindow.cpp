@@ -57,10 +57,23 @@ const char* const kOpenFilters[] = {
 };
 
 const char* const kSizePresets[] = {
-    "Original Size", "Custom", "Small, 160 x 120", "Medium, 320 x 240", "NTSC, 640 x 480",
-    "NTSC, 648 x 486", "NTSC, 720 x 480", "NTSC D1, 720 x 486", "NTSC D1 Square Pix, 720 x 540",
-    "PAL D1/DV, 720 x 576", "PAL D1/DV Square Pix, 768 x 576", "HDTV, 1280 x 720", "D4, 1440 x 1024",
-    "Cineon Half, 1828 x 1332", "HDTV1, 1920 x 1080", "Film(2k), 2048 x 1536", "D16, 2880 x 2048",
+    "Original Size",
+    "Custom",
+    "Small, 160 x 120",
+    "Medium, 320 x 240",
+    "NTSC, 640 x 480",
+    "NTSC, 648 x 486",
+    "NTSC, 720 x 480",
+    "NTSC D1, 720 x 486",
+    "NTSC D1 Square Pix, 720 x 540",
+    "PAL D1/DV, 720 x 576",
+    "PAL D1/DV Square Pix, 768 x 576",
+    "HDTV, 1280 x 720",
+    "D4, 1440 x 1024",
+    "Cineon Half, 1828 x 1332",
+    "HDTV1, 1920 x 1080",
+    "Film(2k), 2048 x 1536",
+    "D16, 2880 x 2048",
     "Cineon Full, 3656 x 2664",
 };
 
@@ -97,8 +110,15 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int x,
     return l;
 }
 
-TKivButton* MakeButton(QWidget* parent, const char* name, const char* art, int x, int y, int w, int h,
-                       bool ani, const QString& hint = {})
+TKivButton* MakeButton(QWidget* parent,
+                       const char* name,
+                       const char* art,
+                       int x,
+                       int y,
+                       int w,
+                       int h,
+                       bool ani,
+                       const QString& hint = {})
 {
     auto* b = new TKivButton(parent);
     b->setObjectName(name);
@@ -489,7 +509,7 @@ void TForm1::UpdateImageCount()
     RangeSeconds = double(EndTime) / 1000000.0 - double(StartTime) / 1000000.0;
     ImageCount = std::int32_t(RoundEven(RangeSeconds * IPS->value()));
     if (ImageCount == 0 && RangeSeconds > 0 && IPS->value() > 0)
-        ImageCount = 1;  // a range shorter than one picture's time still gives one
+        ImageCount = 1; // a range shorter than one picture's time still gives one
     total_info->setText(QStringLiteral("Total:%1 Frames.").arg(ImageCount));
     total_info->adjustSize();
 }
@@ -513,10 +533,7 @@ void TForm1::PlaceWorkBar()
     work_image->setGeometry(Panel1->x() + 11, work_image->y(), Panel2->x() - Panel1->x(), work_image->height());
 }
 
-std::int64_t TForm1::FrameOfTime(std::int64_t t) const
-{
-    return RoundEven(double(t) / 1000000.0 * double(FrameRate));
-}
+std::int64_t TForm1::FrameOfTime(std::int64_t t) const { return RoundEven(double(t) / 1000000.0 * double(FrameRate)); }
 
 std::int64_t TForm1::TimeOfFrame(std::int64_t f) const
 {

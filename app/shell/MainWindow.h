@@ -82,12 +82,12 @@ public:
     TKivButton* NEXT_BUTTON;
     TKivButton* CAP_BUTTON;
     TPaintBox* PaintBox1;
-    TSkinImage* Image1;      // timeline background (hidden source)
-    TSkinImage* Image2;      // one column of the timeline's fill (hidden source)
-    TSkinImage* work_image;  // bar between the range markers
-    QWidget* Panel1;         // start marker
+    TSkinImage* Image1;     // timeline background (hidden source)
+    TSkinImage* Image2;     // one column of the timeline's fill (hidden source)
+    TSkinImage* work_image; // bar between the range markers
+    QWidget* Panel1;        // start marker
     TSkinImage* Image3;
-    QWidget* Panel2;         // end marker
+    QWidget* Panel2; // end marker
     TSkinImage* Image4;
     QToolButton* SpeedButton1;
     QLineEdit* SH_EDIT;
@@ -134,14 +134,14 @@ public:
     TKivButton* EMAIL_BUTTON;
     TKivButton* MIN_BUTTON;
     TKivButton* EXIT_BUTTON;
-    TSkinImage* main_button3;  // grid of 75 x 29 answer-button faces (hidden)
-    TSkinImage* Image5;        // scratch picture (hidden)
-    QVector<QImage> ImageList1;  // effect icons, 32 x 32
+    TSkinImage* main_button3;   // grid of 75 x 29 answer-button faces (hidden)
+    TSkinImage* Image5;         // scratch picture (hidden)
+    QVector<QImage> ImageList1; // effect icons, 32 x 32
     QFileDialog* OpenDialog1;
     QTimer Timer1;
 
     // ---- state shared with the rest of the main program
-    QString ProgramFolder;  // folder of the executable, ending in a separator
+    QString ProgramFolder; // folder of the executable, ending in a separator
     std::int64_t TotalFrames = 0;
     std::int64_t FrameRate = 0;
     std::int64_t VideoDuration = 0;

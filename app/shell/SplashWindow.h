@@ -13,8 +13,8 @@ public:
     ~Tlogo_flash() override;
 
     TSkinImage* Image1;
-    QTimer Timer1;  // fade steps, 30 ms
-    QTimer Timer2;  // hold, 2000 ms
+    QTimer Timer1; // fade steps, 30 ms
+    QTimer Timer2; // hold, 2000 ms
 
     int SplashAlpha = 0;
     bool SplashFadingOut = false;

@@ -8,7 +8,6 @@
 #include <QScreen>
 #include <QWindow>
 
-
 namespace framory {
 
 QRegion RoundedWindowRegion(int width, int height)

@@ -71,7 +71,7 @@ protected:
 
 private:
     QImage picture_;
-    bool manualDrag_ = false;  // the window system refused: the window follows the pointer itself
-    bool dragEnded_ = false;   // the release sent when the window system takes a drag
+    bool manualDrag_ = false; // the window system refused: the window follows the pointer itself
+    bool dragEnded_ = false;  // the release sent when the window system takes a drag
     QPoint lastGlobal_;
 };

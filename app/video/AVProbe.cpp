@@ -38,10 +38,7 @@ constexpr std::int64_t kMaxPicturePixels = std::int64_t{8192} * 8192;
 constexpr int kScalerBlockPixels = 64;
 constexpr int kScalerSlackBytes = kScalerBlockPixels * 4;
 
-int ScalerStride(int width)
-{
-    return (width + kScalerBlockPixels - 1) / kScalerBlockPixels * kScalerBlockPixels * 3;
-}
+int ScalerStride(int width) { return (width + kScalerBlockPixels - 1) / kScalerBlockPixels * kScalerBlockPixels * 3; }
 
 // Decoded rows that already are the bitmap's: copied, never scaled.
 bool IsBitmapLayout(const AVFrame* f)
@@ -242,10 +239,11 @@ QString OpenErrorText(int code, const std::string& address, bool formatGiven, co
     if (noFormat)
         return name + ": Unknown format";
     if (code == AVERROR(EDOM))
-        return name + ": Incorrect image filename syntax.\r\n"
-                      "Use '%d' to specify the image number:\r\n"
-                      "  for img1.jpg, img2.jpg, ..., use 'img%d.jpg';\r\n"
-                      "  for img001.jpg, img002.jpg, ..., use 'img%03d.jpg'.";
+        return name +
+               ": Incorrect image filename syntax.\r\n"
+               "Use '%d' to specify the image number:\r\n"
+               "  for img1.jpg, img2.jpg, ..., use 'img%d.jpg';\r\n"
+               "  for img001.jpg, img002.jpg, ..., use 'img%03d.jpg'.";
     if (invalid)
         return name + ": Error while parsing header";
     if (code == AVERROR(ENOMEM))
@@ -257,7 +255,7 @@ QString OpenErrorText(int code, const std::string& address, bool formatGiven, co
     return name + ": Error while opening file";
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------- TCustomAVProbe
 
@@ -352,7 +350,7 @@ bool TCustomAVProbe::LoadFile(const QString& fileName, const QString& formatName
         r = ff::avformat_open_input(&context, address.c_str(), format, nullptr);
     }
     if (r < 0 && context && IsUnicodeAddress(address))
-        ff::avformat_free_context(context);  // avformat_open_input was never reached
+        ff::avformat_free_context(context); // avformat_open_input was never reached
     m_context = r < 0 ? nullptr : context;
     if (r < 0) {
         m_lastError = OpenErrorText(r, address, format != nullptr, fileName);
@@ -518,8 +516,7 @@ void TCustomAVProbe::CountStreams()
             if (m_firstSubtitleStream < 0)
                 m_firstSubtitleStream = i;
             break;
-        default:
-            break;
+        default: break;
         }
     }
 }
@@ -822,7 +819,7 @@ bool TAVProbe::ResumeSeek(int stream, std::int64_t time)
     m_seekFlags = flags;
     m_skipToTarget = skip;
     if (!ok) {
-        m_resumePending = true;  // the next read goes back first
+        m_resumePending = true; // the next read goes back first
         return false;
     }
     m_resumeAfter = delivered;
@@ -854,8 +851,7 @@ void TAVProbe::SizeWorkBitmap(int width, int height)
 {
     const int shownWidth = m_orientation.ShownWidth(width, height);
     const int shownHeight = m_orientation.ShownHeight(width, height);
-    if (m_workBitmap.width() != shownWidth || m_workBitmap.height() != shownHeight ||
-        m_workBitmap.bitsPerPixel() != 24)
+    if (m_workBitmap.width() != shownWidth || m_workBitmap.height() != shownHeight || m_workBitmap.bitsPerPixel() != 24)
         m_workBitmap.setSize(shownWidth, shownHeight, 24);
 }
 
@@ -1182,7 +1178,7 @@ TFrameBitmapRef TAVProbe::ReadFrame(int streamIndex, std::int64_t time)
             }
             if (ts != AV_NOPTS_VALUE && m_startFromFirstFrame && st->start_time == AV_NOPTS_VALUE &&
                 stream == m_firstVideoStream) {
-                st->start_time = ts;  // the one clock of every later frame time and seek
+                st->start_time = ts; // the one clock of every later frame time and seek
                 m_startFromFirstFrame = false;
             }
             if (ts != AV_NOPTS_VALUE) {
@@ -1237,4 +1233,4 @@ TFrameBitmapRef TAVProbe::ReadFrame(int streamIndex, std::int64_t time)
     }
 }
 
-}  // namespace framory
+} // namespace framory

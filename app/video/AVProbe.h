@@ -30,9 +30,9 @@ namespace framory {
 constexpr std::int64_t NoTimeValue = INT64_MIN;
 
 // Seek flag bits for SetReadFlag.
-constexpr int SeekBackward = 1;  // land on a key frame at or before the target
-constexpr int SeekByte = 2;      // the target is a byte position
-constexpr int SeekAny = 4;       // any frame, not only key frames
+constexpr int SeekBackward = 1; // land on a key frame at or before the target
+constexpr int SeekByte = 2;     // the target is a byte position
+constexpr int SeekAny = 4;      // any frame, not only key frames
 
 // Raised only for a library that is not loaded and for reading or seeking a
 // demuxer context the probe does not own.
@@ -42,10 +42,10 @@ public:
 };
 
 struct TFileStreamInfo {
-    std::int64_t Start = -1;     // container start, microseconds; -1: none
-    std::int64_t Duration = -1;  // container duration, microseconds; -1: none
+    std::int64_t Start = -1;    // container start, microseconds; -1: none
+    std::int64_t Duration = -1; // container duration, microseconds; -1: none
     std::int32_t BitRate = -1;
-    std::int64_t Timestamp = -1;  // real-world time of the start, microseconds since 1970
+    std::int64_t Timestamp = -1; // real-world time of the start, microseconds since 1970
     std::int32_t Year = -1;
     std::int32_t Track = -1;
     QString Title;
@@ -59,18 +59,18 @@ struct TFileStreamInfo {
 struct TVideoStreamInfo {
     QString Language;
     QString CodecName;
-    std::int64_t StartTicks = -1;     // stream time-base units, NoTimeValue when unset
-    std::int64_t Start = -1;          // microseconds; -1 when unset
-    std::int64_t DurationTicks = -1;  // stream time-base units
-    std::int64_t Duration = -1;       // microseconds; -1 when unset
+    std::int64_t StartTicks = -1;    // stream time-base units, NoTimeValue when unset
+    std::int64_t Start = -1;         // microseconds; -1 when unset
+    std::int64_t DurationTicks = -1; // stream time-base units
+    std::int64_t Duration = -1;      // microseconds; -1 when unset
     std::int32_t BitRate = -1;
     // The size the pictures are shown at: a stream stored 1920 x 1080 with
     // a quarter turn in its display matrix is 1080 x 1920 here, as are the
     // frames the reader hands out.
     std::int32_t Height = -1;
     std::int32_t Width = -1;
-    float AspectRatio = -1.0f;  // display aspect; 0 when the sample aspect is unknown
-    std::int32_t Rotation = 0;  // clockwise turn applied to show the pictures upright
+    float AspectRatio = -1.0f; // display aspect; 0 when the sample aspect is unknown
+    std::int32_t Rotation = 0; // clockwise turn applied to show the pictures upright
     std::int32_t PixelFormat = -1;
     std::int32_t FrameRateNum = -1;
     std::int32_t FrameRateDen = -1;
@@ -294,7 +294,7 @@ private:
     // After a read cut short by the time limit the reader seeks back and
     // drops the frames up to this time stamp, which were delivered already.
     std::int64_t m_resumeAfter = NoTimeValue;
-    std::int64_t m_lastSeekTime = 0;  // microseconds
+    std::int64_t m_lastSeekTime = 0; // microseconds
     // A read was cut short and the reader has not yet gone back: the time
     // stamp of the last frame decoded before it (or none).
     bool m_resumePending = false;
@@ -312,4 +312,4 @@ private:
 
 inline const Bitmap& TFrameBitmapRef::get() const { return m_probe->WorkBitmap(); }
 
-}  // namespace framory
+} // namespace framory

@@ -32,15 +32,19 @@ TDisplayOrientation OrientationFromDisplayMatrix(const std::int32_t* m)
         o.Rotation = 270;
         o.Transpose = true;
         o.MirrorY = true;
-        o.MirrorX = m[3] < 0;  // the mirrored form
+        o.MirrorX = m[3] < 0; // the mirrored form
     } else if (std::fabs(theta) < 1.0) {
         o.MirrorY = m[4] < 0;
     }
     return o;
 }
 
-void WriteOriented(const std::uint8_t* source, int lineSize, int width, int height,
-                   const TDisplayOrientation& o, Bitmap& target)
+void WriteOriented(const std::uint8_t* source,
+                   int lineSize,
+                   int width,
+                   int height,
+                   const TDisplayOrientation& o,
+                   Bitmap& target)
 {
     const int shownWidth = o.ShownWidth(width, height);
     const int shownHeight = o.ShownHeight(width, height);
@@ -75,4 +79,4 @@ void WriteOriented(const std::uint8_t* source, int lineSize, int width, int heig
     }
 }
 
-}  // namespace framory
+} // namespace framory

@@ -33,7 +33,11 @@ TDisplayOrientation OrientationFromDisplayMatrix(const std::int32_t* matrix);
 
 // Writes the stored 24-bit picture (width x height, rows lineSize bytes
 // apart) into target, turned; target is sized to the shown size.
-void WriteOriented(const std::uint8_t* source, int lineSize, int width, int height,
-                   const TDisplayOrientation& orientation, Bitmap& target);
+void WriteOriented(const std::uint8_t* source,
+                   int lineSize,
+                   int width,
+                   int height,
+                   const TDisplayOrientation& orientation,
+                   Bitmap& target);
 
-}  // namespace framory
+} // namespace framory

@@ -43,20 +43,20 @@ const char* SDL_GetError();
 unsigned avdevice_version();
 void avdevice_register_all();
 unsigned avfilter_version();
-}  // namespace framory::ff::sig
+} // namespace framory::ff::sig
 
-#define FRAMORY_AVCODEC_EXPORTS(X) \
-    X(avcodec_find_decoder)         \
-    X(avcodec_descriptor_get)       \
-    X(avcodec_alloc_context3)       \
-    X(avcodec_free_context)         \
+#define FRAMORY_AVCODEC_EXPORTS(X)   \
+    X(avcodec_find_decoder)          \
+    X(avcodec_descriptor_get)        \
+    X(avcodec_alloc_context3)        \
+    X(avcodec_free_context)          \
     X(avcodec_parameters_to_context) \
-    X(avcodec_open2)                \
-    X(avcodec_send_packet)          \
-    X(avcodec_receive_frame)        \
-    X(avcodec_flush_buffers)        \
-    X(av_packet_alloc)              \
-    X(av_packet_free)               \
+    X(avcodec_open2)                 \
+    X(avcodec_send_packet)           \
+    X(avcodec_receive_frame)         \
+    X(avcodec_flush_buffers)         \
+    X(av_packet_alloc)               \
+    X(av_packet_free)                \
     X(av_packet_unref)
 
 #define FRAMORY_AVDEVICE_EXPORTS(X) \
@@ -132,4 +132,4 @@ FRAMORY_MYUTIL_EXPORTS(FRAMORY_DECLARE_OWN_EXPORT)
 FRAMORY_SDL_EXPORTS(FRAMORY_DECLARE_OWN_EXPORT)
 #undef FRAMORY_DECLARE_EXPORT
 #undef FRAMORY_DECLARE_OWN_EXPORT
-}  // namespace framory::ff
+} // namespace framory::ff

@@ -33,13 +33,13 @@ FRAMORY_MYUTIL_EXPORTS(FRAMORY_DEFINE_OWN_EXPORT)
 FRAMORY_SDL_EXPORTS(FRAMORY_DEFINE_OWN_EXPORT)
 #undef FRAMORY_DEFINE_EXPORT
 #undef FRAMORY_DEFINE_OWN_EXPORT
-}  // namespace ff
+} // namespace ff
 
 namespace {
 
 struct ExportSlot {
     const char* name;
-    void* slot;  // address of the function pointer
+    void* slot; // address of the function pointer
     std::size_t size;
 };
 
@@ -56,8 +56,8 @@ const std::vector<ExportSlot> kSDL = {FRAMORY_SDL_EXPORTS(FRAMORY_EXPORT_SLOT)};
 
 const std::vector<ExportSlot>& ExportsOf(int index)
 {
-    static const std::vector<ExportSlot>* tables[LibraryCount] = {
-        &kAVCodec, &kAVDevice, &kAVFilter, &kAVFormat, &kAVUtil, &kSwScale, &kMyUtil, &kSDL};
+    static const std::vector<ExportSlot>* tables[LibraryCount] = {&kAVCodec, &kAVDevice, &kAVFilter, &kAVFormat,
+                                                                  &kAVUtil,  &kSwScale,  &kMyUtil,   &kSDL};
     return *tables[index];
 }
 
@@ -158,7 +158,7 @@ void* LoadModule(const QString& folder, const QString& fileName, QString& system
     return handle;
 }
 
-}  // namespace
+} // namespace
 
 TFFmpegLoader::TFFmpegLoader()
 {
@@ -319,4 +319,4 @@ std::mutex& DecoderLock()
     return lock;
 }
 
-}  // namespace framory
+} // namespace framory

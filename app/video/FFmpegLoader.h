@@ -39,7 +39,7 @@ class TFFmpegLoader;
 struct TLibraryItem {
     int Index;
     const char* BaseName;
-    int Version;  // -1: the module file name has no version suffix
+    int Version; // -1: the module file name has no version suffix
     // Looks up every export of the row; on the first missing one fills
     // error and returns false (the pointers bound so far stay until unbind).
     bool (*Bind)(const QString& moduleFileName, void* handle, QString& error);
@@ -49,7 +49,7 @@ struct TLibraryItem {
 // The run-time state of one row.
 struct TLibraryStatus {
     int Index = 0;
-    QString ExplicitPath;  // when set, replaces the built module file name
+    QString ExplicitPath; // when set, replaces the built module file name
     void* Handle = nullptr;
     bool Bound = false;
 };
@@ -100,4 +100,4 @@ TFFmpegLoader& FFmpegLoader();
 // threads never open or close decoders at the same time.
 std::mutex& DecoderLock();
 
-}  // namespace framory
+} // namespace framory

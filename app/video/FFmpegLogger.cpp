@@ -146,4 +146,4 @@ void TFFLogger::Deliver(std::uint64_t threadId, TLogLevel level, const QString& 
         app, [handler, threadId, level, line] { handler(threadId, level, line); }, Qt::QueuedConnection);
 }
 
-}  // namespace framory
+} // namespace framory

@@ -63,8 +63,8 @@ private:
     void Deliver(std::uint64_t threadId, TLogLevel level, const QString& line);
 
     TLogLevel m_logLevel = llInfo;
-    std::mutex m_mutex;  // guards m_pending and m_onLog
-    std::map<std::uint64_t, std::string> m_pending;  // unfinished line per thread
+    std::mutex m_mutex;                             // guards m_pending and m_onLog
+    std::map<std::uint64_t, std::string> m_pending; // unfinished line per thread
     TLogEvent m_onLog;
     std::string m_debugLogPath;
 };
@@ -72,4 +72,4 @@ private:
 // Thread id as the sink keys its pending lines.
 std::uint64_t CurrentLogThreadId();
 
-}  // namespace framory
+} // namespace framory

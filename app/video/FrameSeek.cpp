@@ -14,7 +14,7 @@ constexpr std::int64_t kFirstStepBack = 1000000;
 // Reads tried after a seek before the seek counts as giving nothing.
 constexpr int kFirstFrameTries = 10;
 
-}  // namespace
+} // namespace
 
 FrameSeekResult SeekToFrameAt(TAVProbe& probe, std::int64_t target, const FrameSeekHooks& hooks)
 {
@@ -51,7 +51,7 @@ FrameSeekResult SeekToFrameAt(TAVProbe& probe, std::int64_t target, const FrameS
         break;
     }
     if (!gotFrame)
-        return result;  // Ended: nothing could be read after the seek
+        return result; // Ended: nothing could be read after the seek
 
     std::int64_t t = probe.FrameTime();
     // A still picture gives itself again and again, with no time: it is
@@ -72,4 +72,4 @@ FrameSeekResult SeekToFrameAt(TAVProbe& probe, std::int64_t target, const FrameS
     return result;
 }
 
-}  // namespace framory
+} // namespace framory

@@ -18,9 +18,9 @@ struct FrameSeekHooks {
 
 struct FrameSeekResult {
     enum Outcome {
-        Reached,  // the probe's frame is the first one at or after the target
-        Ended,    // reading ended before the target (end of the readable data)
-        Stopped,  // goOn said stop
+        Reached, // the probe's frame is the first one at or after the target
+        Ended,   // reading ended before the target (end of the readable data)
+        Stopped, // goOn said stop
     } outcome = Ended;
     // The frame read just before the one delivered last, when the forward
     // reading after the final seek read one: its time (-1: none known).
@@ -37,4 +37,4 @@ struct FrameSeekResult {
 // at the start of the video).
 FrameSeekResult SeekToFrameAt(TAVProbe& probe, std::int64_t target, const FrameSeekHooks& hooks = {});
 
-}  // namespace framory
+} // namespace framory

@@ -18,7 +18,7 @@ struct TUnicodeFile {
 namespace {
 std::atomic<int> g_registrations{0};
 constexpr int IOBufferSize = 64 * 1024;
-}  // namespace
+} // namespace
 
 bool RegisterUnicodeProtocol()
 {
@@ -118,10 +118,7 @@ void UnicodeClose(TUnicodeFile* file)
 
 static int ReadThunk(void* opaque, uint8_t* buffer, int size) { return UnicodeRead(opaque, buffer, size); }
 static int WriteThunk(void* opaque, uint8_t* buffer, int size) { return UnicodeWrite(opaque, buffer, size); }
-static int64_t SeekThunk(void* opaque, int64_t position, int whence)
-{
-    return UnicodeSeek(opaque, position, whence);
-}
+static int64_t SeekThunk(void* opaque, int64_t position, int whence) { return UnicodeSeek(opaque, position, whence); }
 
 AVIOContext* NewUnicodeIOContext(TUnicodeFile* file, bool writable)
 {
@@ -145,4 +142,4 @@ void FreeUnicodeIOContext(AVIOContext** context)
     ff::avio_context_free(context);
 }
 
-}  // namespace framory
+} // namespace framory

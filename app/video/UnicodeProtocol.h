@@ -41,4 +41,4 @@ void UnicodeClose(TUnicodeFile* file);
 AVIOContext* NewUnicodeIOContext(TUnicodeFile* file, bool writable);
 void FreeUnicodeIOContext(AVIOContext** context);
 
-}  // namespace framory
+} // namespace framory

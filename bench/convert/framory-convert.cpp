@@ -37,8 +37,8 @@ const char* const kUsage =
     "         [--filter smooth|sharpen|sawtooth] [--effect NAME] [--quality N]\n"
     "         [--gif best|general|good] [--delay MS]\n";
 
-const QStringList kEffects = {"None",  "Black/White", "GrayScale", "Emboss", "Invert", "Blur",
-                              "Sharpen", "Noise",     "Brighten",  "Red",    "Green",  "Blue"};
+const QStringList kEffects = {"None",    "Black/White", "GrayScale", "Emboss", "Invert", "Blur",
+                              "Sharpen", "Noise",       "Brighten",  "Red",    "Green",  "Blue"};
 
 struct Options {
     QString video, outdir;
@@ -170,9 +170,9 @@ int main(int argc, char** argv)
     };
     answerer.OnSure = [](int mode, const QString& message) {
         if (mode == 2)
-            return framory::SureAnswer::YesAll;  // overwrite
+            return framory::SureAnswer::YesAll; // overwrite
         if (message.contains(QLatin1String("Generation process finish!")))
-            return framory::SureAnswer::Cancel;  // do not open the folder
+            return framory::SureAnswer::Cancel; // do not open the folder
         return framory::SureAnswer::Ok;
     };
 
@@ -245,7 +245,8 @@ int main(int argc, char** argv)
     const TRUN_FORM::RunFigures& run = RUN_FORM->LastRun();
     for (const QString& s : answerer.Seen)
         if (s.startsWith(QLatin1String("1|")) || s.startsWith(QLatin1String("msg|")))
-            std::fprintf(stderr, "%s\n", qPrintable(s.mid(s.indexOf(QLatin1Char('|')) + 1).replace(QChar(13), QChar(' ')).trimmed()));
+            std::fprintf(stderr, "%s\n",
+                         qPrintable(s.mid(s.indexOf(QLatin1Char('|')) + 1).replace(QChar(13), QChar(' ')).trimmed()));
     if (!run.started || !run.completed)
         return Fail(QStringLiteral("the conversion did not run"));
     const double seconds = std::chrono::duration<double>(ended - started).count();

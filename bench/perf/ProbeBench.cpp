@@ -60,7 +60,7 @@ void BusyFor(double ms)
     }
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -170,8 +170,8 @@ int main(int argc, char** argv)
             takeSeconds += Since(t);
             if (width > 0) {
                 t = Clock::now();
-                picture.setBitmap(framory::resample(picture.bitmap(), width, height,
-                                                    framory::ResampleFilter::Lanczos3));
+                picture.setBitmap(
+                    framory::resample(picture.bitmap(), width, height, framory::ResampleFilter::Lanczos3));
                 resizeSeconds += Since(t);
             }
             t = Clock::now();
@@ -205,8 +205,8 @@ int main(int argc, char** argv)
             ++(w.result ? written : failed);
     const double loopSeconds = Since(loop);
     std::printf("frames %lld, seeks %lld, pictures %lld written, %lld failed\n", frames, seeks, written, failed);
-    std::printf("open %.3f s, loop %.3f s: read %.3f, take %.3f, resize %.3f, save %.3f (%.1f fps)\n",
-                openSeconds, loopSeconds, readSeconds, takeSeconds, resizeSeconds, saveSeconds,
+    std::printf("open %.3f s, loop %.3f s: read %.3f, take %.3f, resize %.3f, save %.3f (%.1f fps)\n", openSeconds,
+                loopSeconds, readSeconds, takeSeconds, resizeSeconds, saveSeconds,
                 loopSeconds > 0 ? frames / loopSeconds : 0.0);
     return failed ? 1 : 0;
 }

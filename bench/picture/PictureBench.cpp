@@ -21,7 +21,8 @@ using namespace framory;
 namespace {
 
 // A frame-like picture: smooth gradients with fine grain, like decoded video.
-Bitmap framePicture(int w, int h) {
+Bitmap framePicture(int w, int h)
+{
     Bitmap b(w, h);
     std::mt19937 random(1);
     for (int y = 0; y < h; ++y)
@@ -35,13 +36,15 @@ Bitmap framePicture(int w, int h) {
     return b;
 }
 
-const Bitmap& frame(int w, int /*h*/) {
+const Bitmap& frame(int w, int /*h*/)
+{
     static const Bitmap large = framePicture(1920, 1080);
     static const Bitmap small = framePicture(640, 480);
     return w == 1920 ? large : small;
 }
 
-std::string outputDir() {
+std::string outputDir()
+{
     static const std::string dir = [] {
         const char* tmp = std::getenv("TMPDIR");
         auto d = std::filesystem::path(tmp ? tmp : "/tmp") / "framory-picture-bench";
@@ -51,19 +54,21 @@ std::string outputDir() {
     return dir;
 }
 
-void sizes(benchmark::internal::Benchmark* b) {
+void sizes(benchmark::internal::Benchmark* b)
+{
     b->Args({1920, 1080})->Args({640, 480})->Unit(benchmark::kMillisecond);
 }
 
-void BM_BareTjCompress2(benchmark::State& state) {
+void BM_BareTjCompress2(benchmark::State& state)
+{
     const Bitmap& pic = frame(state.range(0), state.range(1));
     tjhandle handle = tjInitCompress();
     unsigned long capacity = tjBufSize(pic.width(), pic.height(), TJSAMP_420);
     unsigned char* buffer = tjAlloc(static_cast<int>(capacity));
     for (auto _ : state) {
         unsigned long size = capacity;
-        tjCompress2(handle, pic.bits(), pic.width(), pic.stride(), pic.height(), TJPF_BGR, &buffer, &size,
-                    TJSAMP_420, 80, TJFLAG_NOREALLOC);
+        tjCompress2(handle, pic.bits(), pic.width(), pic.stride(), pic.height(), TJPF_BGR, &buffer, &size, TJSAMP_420,
+                    80, TJFLAG_NOREALLOC);
         benchmark::DoNotOptimize(size);
     }
     tjFree(buffer);
@@ -71,7 +76,8 @@ void BM_BareTjCompress2(benchmark::State& state) {
 }
 BENCHMARK(BM_BareTjCompress2)->Apply(sizes);
 
-void BM_JpegEncoder(benchmark::State& state) {
+void BM_JpegEncoder(benchmark::State& state)
+{
     const Bitmap& pic = frame(state.range(0), state.range(1));
     JpegEncoder encoder;
     SaveParams params;
@@ -83,7 +89,8 @@ void BM_JpegEncoder(benchmark::State& state) {
 BENCHMARK(BM_JpegEncoder)->Apply(sizes);
 
 // Saving through the component: the writer, the temporary file and the rename.
-void BM_Save(benchmark::State& state, const char* ext, int bits, int samples) {
+void BM_Save(benchmark::State& state, const char* ext, int bits, int samples)
+{
     PictureComponent component;
     component.setBitmap(frame(state.range(0), state.range(1)));
     component.params().bitsPerSample = bits;
@@ -112,7 +119,8 @@ BENCHMARK_CAPTURE(BM_Save, pbm, ".pbm", 8, 3)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Save, jp2, ".jp2", 8, 3)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Save, dcx, ".dcx", 8, 1)->Apply(sizes);
 
-void BM_TgaRle(benchmark::State& state) {
+void BM_TgaRle(benchmark::State& state)
+{
     PictureComponent component;
     component.setBitmap(frame(state.range(0), state.range(1)));
     component.params().targaRle = true;
@@ -121,7 +129,8 @@ void BM_TgaRle(benchmark::State& state) {
 }
 BENCHMARK(BM_TgaRle)->Apply(sizes);
 
-void BM_TiffCompressed(benchmark::State& state, TiffCompression compression) {
+void BM_TiffCompressed(benchmark::State& state, TiffCompression compression)
+{
     PictureComponent component;
     component.setBitmap(frame(state.range(0), state.range(1)));
     component.params().tiffCompression = compression;
@@ -134,7 +143,8 @@ BENCHMARK_CAPTURE(BM_TiffCompressed, jpeg, TiffCompression::Jpeg)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_TiffCompressed, zip, TiffCompression::Zip)->Apply(sizes);
 
 // In-place filters run on a fresh copy each time; the copy is timed apart.
-void BM_Filter(benchmark::State& state, std::function<void(Bitmap&)> filter) {
+void BM_Filter(benchmark::State& state, std::function<void(Bitmap&)> filter)
+{
     const Bitmap& source = frame(state.range(0), state.range(1));
     for (auto _ : state) {
         state.PauseTiming();
@@ -144,8 +154,9 @@ void BM_Filter(benchmark::State& state, std::function<void(Bitmap&)> filter) {
         benchmark::DoNotOptimize(pic.bits());
     }
 }
-BENCHMARK_CAPTURE(BM_Filter, preview_bilinear_478x318,
-                  [](Bitmap& b) { b = effects::bilinearResize(b, 478, 318); })->Apply(sizes);
+BENCHMARK_CAPTURE(BM_Filter, preview_bilinear_478x318, [](Bitmap& b) {
+    b = effects::bilinearResize(b, 478, 318);
+})->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Filter, grey8, [](Bitmap& b) { b = effects::toGray8(b); })->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Filter, convert_to_gray, [](Bitmap& b) { effects::convertToGray(b); })->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Filter, emboss, [](Bitmap& b) { effects::emboss(b); })->Apply(sizes);
@@ -155,27 +166,32 @@ BENCHMARK_CAPTURE(BM_Filter, sharpen_1, [](Bitmap& b) { effects::sharpen(b, 1); 
 BENCHMARK_CAPTURE(BM_Filter, noise_50, [](Bitmap& b) { effects::addMonoNoise(b, 50, 1); })->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Filter, red_levels, [](Bitmap& b) { effects::channelLevels(b, 0, -255, -255); })->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Filter, brighten, [](Bitmap& b) { effects::brighten(b); })->Apply(sizes);
-BENCHMARK_CAPTURE(BM_Filter, resample_bspline_half,
-                  [](Bitmap& b) { b = resample(b, b.width() / 2, b.height() / 2, ResampleFilter::BSpline); })
-    ->Apply(sizes);
-BENCHMARK_CAPTURE(BM_Filter, resample_lanczos3_half,
-                  [](Bitmap& b) { b = resample(b, b.width() / 2, b.height() / 2, ResampleFilter::Lanczos3); })
-    ->Apply(sizes);
-BENCHMARK_CAPTURE(BM_Filter, resample_none_half,
-                  [](Bitmap& b) { b = resample(b, b.width() / 2, b.height() / 2, ResampleFilter::None); })
-    ->Apply(sizes);
-BENCHMARK_CAPTURE(BM_Filter, black_white_nearest,
-                  [](Bitmap& b) { b = reduceToMonochrome(b, Dither::Nearest); })->Apply(sizes);
-BENCHMARK_CAPTURE(BM_Filter, black_white_stucki,
-                  [](Bitmap& b) { b = reduceToMonochrome(b, Dither::Stucki); })->Apply(sizes);
-BENCHMARK_CAPTURE(BM_Filter, web_nearest,
-                  [](Bitmap& b) { b = mapToPalette(b, webPalette(), Dither::Nearest); })->Apply(sizes);
-BENCHMARK_CAPTURE(BM_Filter, web_floyd_steinberg,
-                  [](Bitmap& b) { b = mapToPalette(b, webPalette(), Dither::FloydSteinberg); })->Apply(sizes);
+BENCHMARK_CAPTURE(BM_Filter, resample_bspline_half, [](Bitmap& b) {
+    b = resample(b, b.width() / 2, b.height() / 2, ResampleFilter::BSpline);
+})->Apply(sizes);
+BENCHMARK_CAPTURE(BM_Filter, resample_lanczos3_half, [](Bitmap& b) {
+    b = resample(b, b.width() / 2, b.height() / 2, ResampleFilter::Lanczos3);
+})->Apply(sizes);
+BENCHMARK_CAPTURE(BM_Filter, resample_none_half, [](Bitmap& b) {
+    b = resample(b, b.width() / 2, b.height() / 2, ResampleFilter::None);
+})->Apply(sizes);
+BENCHMARK_CAPTURE(BM_Filter, black_white_nearest, [](Bitmap& b) {
+    b = reduceToMonochrome(b, Dither::Nearest);
+})->Apply(sizes);
+BENCHMARK_CAPTURE(BM_Filter, black_white_stucki, [](Bitmap& b) {
+    b = reduceToMonochrome(b, Dither::Stucki);
+})->Apply(sizes);
+BENCHMARK_CAPTURE(BM_Filter, web_nearest, [](Bitmap& b) {
+    b = mapToPalette(b, webPalette(), Dither::Nearest);
+})->Apply(sizes);
+BENCHMARK_CAPTURE(BM_Filter, web_floyd_steinberg, [](Bitmap& b) {
+    b = mapToPalette(b, webPalette(), Dither::FloydSteinberg);
+})->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Filter, optimal_256, [](Bitmap& b) { b = quantize(b, 256); })->Apply(sizes);
 
 // One animated GIF of ten frames, per frame.
-void BM_GifAnimation(benchmark::State& state, GifQuality quality) {
+void BM_GifAnimation(benchmark::State& state, GifQuality quality)
+{
     const Bitmap& source = frame(state.range(0), state.range(1));
     for (auto _ : state) {
         GifAnimation animation(quality);
@@ -189,6 +205,6 @@ BENCHMARK_CAPTURE(BM_GifAnimation, best, GifQuality::Best)->Apply(sizes)->Iterat
 BENCHMARK_CAPTURE(BM_GifAnimation, general, GifQuality::General)->Apply(sizes)->Iterations(2);
 BENCHMARK_CAPTURE(BM_GifAnimation, good, GifQuality::Good)->Apply(sizes)->Iterations(2);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -34,9 +34,7 @@ public:
     std::size_t byteSize() const { return m_data.size(); }
 
     std::uint8_t* scanLine(int y) { return m_data.data() + static_cast<std::size_t>(y) * m_stride; }
-    const std::uint8_t* scanLine(int y) const {
-        return m_data.data() + static_cast<std::size_t>(y) * m_stride;
-    }
+    const std::uint8_t* scanLine(int y) const { return m_data.data() + static_cast<std::size_t>(y) * m_stride; }
 
     // Paints every byte of the picture (padding included) black.
     void fillBlack();
@@ -58,4 +56,4 @@ private:
     std::vector<PaletteEntry> m_palette;
 };
 
-}  // namespace framory
+} // namespace framory

@@ -11,15 +11,14 @@
 namespace framory {
 namespace {
 
-std::string systemReason(const std::string& what, int err) {
-    return what + ": " + std::strerror(err);
-}
+std::string systemReason(const std::string& what, int err) { return what + ": " + std::strerror(err); }
 
 // The umask is read, never set: setting it to read it back would leave it 0
 // for a moment, and a file another thread creates in that moment would be
 // writable by everyone. The kernel reports it in /proc/self/status; without
 // /proc the common default stands in.
-mode_t processUmask() {
+mode_t processUmask()
+{
     constexpr mode_t fallback = 022;
     const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -39,11 +38,12 @@ mode_t processUmask() {
     return end == line + 7 ? fallback : static_cast<mode_t>(mask & 0777);
 }
 
-}  // namespace
+} // namespace
 
 SaveResult writeAtomically(const std::string& path,
                            const std::function<void(const std::string&)>& produce,
-                           const std::function<void()>& beforeRename) {
+                           const std::function<void()>& beforeRename)
+{
     if (path.empty())
         return SaveResult::failure("no file name");
     const auto slash = path.find_last_of('/');
@@ -95,7 +95,8 @@ SaveResult writeAtomically(const std::string& path,
     return SaveResult::success();
 }
 
-void writeFileBytes(const std::string& path, std::initializer_list<std::span<const std::uint8_t>> pieces) {
+void writeFileBytes(const std::string& path, std::initializer_list<std::span<const std::uint8_t>> pieces)
+{
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         throw WriteError(systemReason("cannot open " + path, errno));
@@ -119,4 +120,4 @@ void writeFileBytes(const std::string& path, std::initializer_list<std::span<con
         throw WriteError(systemReason("cannot write " + path, errno));
 }
 
-}  // namespace framory
+} // namespace framory

@@ -30,7 +30,6 @@ SaveResult writeAtomically(const std::string& path,
 
 // Writes the pieces one after another into a new file at `path`; throws
 // WriteError with the system's reason.
-void writeFileBytes(const std::string& path,
-                    std::initializer_list<std::span<const std::uint8_t>> pieces);
+void writeFileBytes(const std::string& path, std::initializer_list<std::span<const std::uint8_t>> pieces);
 
-}  // namespace framory
+} // namespace framory

@@ -11,7 +11,8 @@
 namespace framory::effects {
 namespace {
 
-void ensure24(Bitmap& picture) {
+void ensure24(Bitmap& picture)
+{
     if (picture.bitsPerPixel() != 24)
         picture = toBgr24(picture);
 }
@@ -21,7 +22,8 @@ std::uint8_t clampByte(int v) { return static_cast<std::uint8_t>(std::clamp(v, 0
 // Applies f(read, x, y, channel) to every channel of every pixel, reading from
 // an untouched copy so neighbours see the original picture.
 template <typename F>
-void neighbourhood(Bitmap& picture, F f) {
+void neighbourhood(Bitmap& picture, F f)
+{
     ensure24(picture);
     const Bitmap source = picture;
     const int w = source.width(), h = source.height();
@@ -38,9 +40,10 @@ void neighbourhood(Bitmap& picture, F f) {
     }
 }
 
-}  // namespace
+} // namespace
 
-Bitmap bilinearResize(const Bitmap& picture, int width, int height) {
+Bitmap bilinearResize(const Bitmap& picture, int width, int height)
+{
     if (width < 1 || height < 1)
         throw std::invalid_argument("resize target must be at least 1 x 1");
     Bitmap holder;
@@ -49,7 +52,8 @@ Bitmap bilinearResize(const Bitmap& picture, int width, int height) {
     if (src.isEmpty())
         return out;
     const std::uint32_t xStep = static_cast<std::uint32_t>((static_cast<std::uint64_t>(src.width() - 1) << 16) / width);
-    const std::uint32_t yStep = static_cast<std::uint32_t>((static_cast<std::uint64_t>(src.height() - 1) << 16) / height);
+    const std::uint32_t yStep =
+        static_cast<std::uint32_t>((static_cast<std::uint64_t>(src.height() - 1) << 16) / height);
     std::uint32_t fy = 0;
     for (int y = 0; y < height; ++y, fy += yStep) {
         const int sy = static_cast<int>(fy >> 16);
@@ -66,8 +70,8 @@ Bitmap bilinearResize(const Bitmap& picture, int width, int height) {
             for (int c = 0; c < 3; ++c) {
                 const std::uint32_t top = r0[sx * 3 + c] * (0x10000 - wx) + r0[sx1 * 3 + c] * wx;
                 const std::uint32_t bottom = r1[sx * 3 + c] * (0x10000 - wx) + r1[sx1 * 3 + c] * wx;
-                const std::uint64_t v = static_cast<std::uint64_t>(top) * (0x10000 - wy) +
-                                        static_cast<std::uint64_t>(bottom) * wy;
+                const std::uint64_t v =
+                    static_cast<std::uint64_t>(top) * (0x10000 - wy) + static_cast<std::uint64_t>(bottom) * wy;
                 d[c] = static_cast<std::uint8_t>(v >> 32);
             }
         }
@@ -75,7 +79,8 @@ Bitmap bilinearResize(const Bitmap& picture, int width, int height) {
     return out;
 }
 
-Bitmap toGray8(const Bitmap& picture) {
+Bitmap toGray8(const Bitmap& picture)
+{
     Bitmap holder;
     const Bitmap& src = picture.bitsPerPixel() == 24 ? picture : (holder = toBgr24(picture));
     Bitmap out(src.width(), src.height(), 8);
@@ -91,7 +96,8 @@ Bitmap toGray8(const Bitmap& picture) {
     return out;
 }
 
-void grayEqualWeights(Bitmap& picture) {
+void grayEqualWeights(Bitmap& picture)
+{
     ensure24(picture);
     for (int y = 0; y < picture.height(); ++y) {
         std::uint8_t* p = picture.scanLine(y);
@@ -100,7 +106,8 @@ void grayEqualWeights(Bitmap& picture) {
     }
 }
 
-void convertToGray(Bitmap& picture) {
+void convertToGray(Bitmap& picture)
+{
     ensure24(picture);
     for (int y = 0; y < picture.height(); ++y) {
         std::uint8_t* p = picture.scanLine(y);
@@ -112,7 +119,8 @@ void convertToGray(Bitmap& picture) {
     }
 }
 
-void invert(Bitmap& picture) {
+void invert(Bitmap& picture)
+{
     ensure24(picture);
     for (int y = 0; y < picture.height(); ++y) {
         std::uint8_t* p = picture.scanLine(y);
@@ -121,23 +129,27 @@ void invert(Bitmap& picture) {
     }
 }
 
-void emboss(Bitmap& picture) {
+void emboss(Bitmap& picture)
+{
     neighbourhood(picture, [](auto read, int x, int y, int c) {
         return 128 - read(x - 1, y - 1, c) - read(x, y - 1, c) - read(x - 1, y, c) + read(x + 1, y, c) +
                read(x, y + 1, c) + read(x + 1, y + 1, c);
     });
 }
 
-void splitBlur(Bitmap& picture, int amount) {
+void splitBlur(Bitmap& picture, int amount)
+{
     if (amount <= 0)
         return;
     neighbourhood(picture, [amount](auto read, int x, int y, int c) {
-        return (read(x - amount, y - amount, c) + read(x + amount, y - amount, c) +
-                read(x - amount, y + amount, c) + read(x + amount, y + amount, c)) / 4;
+        return (read(x - amount, y - amount, c) + read(x + amount, y - amount, c) + read(x - amount, y + amount, c) +
+                read(x + amount, y + amount, c)) /
+               4;
     });
 }
 
-void sharpen(Bitmap& picture, int amount) {
+void sharpen(Bitmap& picture, int amount)
+{
     if (amount <= 0)
         return;
     neighbourhood(picture, [amount](auto read, int x, int y, int c) {
@@ -146,7 +158,8 @@ void sharpen(Bitmap& picture, int amount) {
     });
 }
 
-void addMonoNoise(Bitmap& picture, int amount, std::uint32_t seed) {
+void addMonoNoise(Bitmap& picture, int amount, std::uint32_t seed)
+{
     if (amount <= 0)
         return;
     ensure24(picture);
@@ -163,7 +176,8 @@ void addMonoNoise(Bitmap& picture, int amount, std::uint32_t seed) {
     }
 }
 
-void channelLevels(Bitmap& picture, int red, int green, int blue) {
+void channelLevels(Bitmap& picture, int red, int green, int blue)
+{
     ensure24(picture);
     const int offsets[3] = {blue, green, red};
     std::uint8_t table[3][256];
@@ -178,7 +192,8 @@ void channelLevels(Bitmap& picture, int red, int green, int blue) {
     }
 }
 
-void brighten(Bitmap& picture) {
+void brighten(Bitmap& picture)
+{
     ensure24(picture);
     std::uint8_t table[256];
     for (int c = 0; c < 256; ++c)
@@ -190,7 +205,8 @@ void brighten(Bitmap& picture) {
     }
 }
 
-PictureRect fitRect(const PictureRect& source, const PictureRect& target) {
+PictureRect fitRect(const PictureRect& source, const PictureRect& target)
+{
     PictureRect r = target;
     if (source.width() <= 0 || source.height() <= 0 || target.width() <= 0 || target.height() <= 0)
         return r;
@@ -209,4 +225,4 @@ PictureRect fitRect(const PictureRect& source, const PictureRect& target) {
     return r;
 }
 
-}  // namespace framory::effects
+} // namespace framory::effects

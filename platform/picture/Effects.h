@@ -52,4 +52,4 @@ void brighten(Bitmap& picture);
 // margins are rounded to nearest with halves to even.
 PictureRect fitRect(const PictureRect& source, const PictureRect& target);
 
-}  // namespace framory::effects
+} // namespace framory::effects

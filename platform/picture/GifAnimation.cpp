@@ -23,7 +23,8 @@ namespace framory {
 class GifAnimation::HistogramFeeder {
 public:
     HistogramFeeder() : m_thread([this] { run(); }) {}
-    ~HistogramFeeder() {
+    ~HistogramFeeder()
+    {
         {
             std::lock_guard lock(m_mutex);
             m_closing = true;
@@ -35,7 +36,8 @@ public:
     HistogramFeeder& operator=(const HistogramFeeder&) = delete;
 
     // The picture must stay where it is until finish() returns.
-    void add(const Bitmap* picture) {
+    void add(const Bitmap* picture)
+    {
         {
             std::lock_guard lock(m_mutex);
             m_queue.push_back(picture);
@@ -44,7 +46,8 @@ public:
     }
 
     // Waits until every added picture is counted; rethrows the first failure.
-    SharedPaletteQuantizer& finish() {
+    SharedPaletteQuantizer& finish()
+    {
         std::unique_lock lock(m_mutex);
         m_idle.wait(lock, [&] { return m_queue.empty(); });
         if (m_error)
@@ -53,7 +56,8 @@ public:
     }
 
 private:
-    void run() {
+    void run()
+    {
         std::unique_lock lock(m_mutex);
         for (;;) {
             m_wake.wait(lock, [&] { return m_closing || !m_queue.empty(); });
@@ -73,7 +77,7 @@ private:
             lock.lock();
             if (error)
                 m_error = error;
-            m_queue.pop_front();  // taken off only when counted, so finish() waits for it
+            m_queue.pop_front(); // taken off only when counted, so finish() waits for it
             if (m_queue.empty())
                 m_idle.notify_all();
         }
@@ -86,7 +90,7 @@ private:
     std::deque<const Bitmap*> m_queue;
     std::exception_ptr m_error;
     bool m_closing = false;
-    std::thread m_thread;  // last: starts once everything above is made
+    std::thread m_thread; // last: starts once everything above is made
 };
 
 namespace {
@@ -94,7 +98,8 @@ namespace {
 // One palette for all frames leaves index `transparent` free; frames after
 // the first are cropped to what changed and unchanged pixels are merged into
 // that index.
-GifFrame optimisedFrame(const Bitmap& full, const Bitmap* previous, int transparent) {
+GifFrame optimisedFrame(const Bitmap& full, const Bitmap* previous, int transparent)
+{
     GifFrame frame;
     if (!previous) {
         frame.indices = full;
@@ -113,7 +118,7 @@ GifFrame optimisedFrame(const Bitmap& full, const Bitmap* previous, int transpar
                 bottom = std::max(bottom, y);
             }
     }
-    if (right < 0) {  // nothing changed: one transparent pixel keeps the timing
+    if (right < 0) { // nothing changed: one transparent pixel keeps the timing
         frame.indices = Bitmap(1, 1, 8);
         frame.indices.scanLine(0)[0] = static_cast<std::uint8_t>(transparent);
         frame.transparentIndex = transparent;
@@ -140,7 +145,8 @@ GifFrame optimisedFrame(const Bitmap& full, const Bitmap* previous, int transpar
 
 // Colour-map optimisation: entries no frame shows are dropped and the rest
 // sorted by how often they are seen, so the table is as small as it can be.
-void optimiseColourMap(std::vector<GifFrame>& frames, std::vector<PaletteEntry>& palette, int& transparent) {
+void optimiseColourMap(std::vector<GifFrame>& frames, std::vector<PaletteEntry>& palette, int& transparent)
+{
     std::vector<std::uint64_t> uses(256, 0);
     for (const GifFrame& f : frames)
         for (int y = 0; y < f.indices.height(); ++y) {
@@ -182,9 +188,11 @@ void optimiseColourMap(std::vector<GifFrame>& frames, std::vector<PaletteEntry>&
 // in which the threads finish. Progress is reported from the calling thread
 // only, with the number of frames done so far. Each 24-bit picture is
 // released as soon as its frame is mapped.
-std::vector<Bitmap> remapInParallel(SharedPaletteQuantizer& shared, std::vector<Bitmap>& pictures,
-                                    const std::function<void(int, int)>& progress) {
-    shared.palette();  // made once, before any thread maps against it
+std::vector<Bitmap> remapInParallel(SharedPaletteQuantizer& shared,
+                                    std::vector<Bitmap>& pictures,
+                                    const std::function<void(int, int)>& progress)
+{
+    shared.palette(); // made once, before any thread maps against it
     const int count = static_cast<int>(pictures.size());
     std::vector<Bitmap> reduced(pictures.size());
     std::vector<std::exception_ptr> errors(pictures.size());
@@ -208,14 +216,14 @@ std::vector<Bitmap> remapInParallel(SharedPaletteQuantizer& shared, std::vector<
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     const int helpers = std::clamp(cores - 1, 0, std::min(7, count - 1));
     {
-        std::vector<std::jthread> threads;  // joined when the block ends, also on a throw
+        std::vector<std::jthread> threads; // joined when the block ends, also on a throw
         threads.reserve(helpers);
         for (int t = 0; t < helpers; ++t)
             threads.emplace_back(mapFrames, false);
         try {
             mapFrames(true);
         } catch (...) {
-            failed = true;  // the helpers stop at their next frame
+            failed = true; // the helpers stop at their next frame
             throw;
         }
     }
@@ -225,7 +233,7 @@ std::vector<Bitmap> remapInParallel(SharedPaletteQuantizer& shared, std::vector<
     return reduced;
 }
 
-}  // namespace
+} // namespace
 
 GifAnimation::GifAnimation(GifQuality quality) : m_quality(quality), m_depth(defaultReductionDepth()) {}
 
@@ -235,7 +243,8 @@ int GifAnimation::delayHundredths(int milliseconds) { return std::clamp(millisec
 
 int GifAnimation::frameCount() const { return static_cast<int>(m_frames.size()); }
 
-void GifAnimation::addFrame(const Bitmap& picture, int delayMs) {
+void GifAnimation::addFrame(const Bitmap& picture, int delayMs)
+{
     if (picture.isEmpty())
         throw std::invalid_argument("an animation frame cannot be empty");
     if (!m_frames.empty() && (picture.width() != m_width || picture.height() != m_height))
@@ -256,7 +265,8 @@ void GifAnimation::addFrame(const Bitmap& picture, int delayMs) {
         m_feeder->add(&m_frames.back().picture);
 }
 
-SaveResult GifAnimation::save(const std::string& path) {
+SaveResult GifAnimation::save(const std::string& path)
+{
     if (m_frames.empty())
         return SaveResult::failure("the animation has no frames");
     std::vector<PaletteEntry> palette;
@@ -304,4 +314,4 @@ SaveResult GifAnimation::save(const std::string& path) {
     return writeAtomically(path, [&](const std::string& temp) { encodeGif(temp, m_width, m_height, table, frames); });
 }
 
-}  // namespace framory
+} // namespace framory

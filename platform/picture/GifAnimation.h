@@ -17,9 +17,9 @@
 namespace framory {
 
 enum class GifQuality {
-    Best,     // one optimal palette shared by all frames (libimagequant)
-    General,  // the 216-colour web palette, nearest colour
-    Good,     // the web palette with Floyd-Steinberg dithering
+    Best,    // one optimal palette shared by all frames (libimagequant)
+    General, // the 216-colour web palette, nearest colour
+    Good,    // the web palette with Floyd-Steinberg dithering
 };
 
 class GifAnimation {
@@ -57,7 +57,7 @@ public:
 
 private:
     struct Pending {
-        Bitmap picture;  // 24-bit for "Best", palette indices otherwise
+        Bitmap picture; // 24-bit for "Best", palette indices otherwise
         int delay = 0;
     };
     class HistogramFeeder;
@@ -65,9 +65,9 @@ private:
     int m_depth;
     int m_width = 0;
     int m_height = 0;
-    std::deque<Pending> m_frames;  // a deque: the feeder reads pictures in place while more arrive
-    std::unique_ptr<HistogramFeeder> m_feeder;  // "Best": counts colours while pictures arrive
+    std::deque<Pending> m_frames;              // a deque: the feeder reads pictures in place while more arrive
+    std::unique_ptr<HistogramFeeder> m_feeder; // "Best": counts colours while pictures arrive
     std::function<void(int, int)> m_progress;
 };
 
-}  // namespace framory
+} // namespace framory

@@ -17,7 +17,8 @@ struct ColourMapDeleter {
 };
 using ColourMap = std::unique_ptr<ColorMapObject, ColourMapDeleter>;
 
-ColourMap makeColourMap(const std::vector<PaletteEntry>& palette) {
+ColourMap makeColourMap(const std::vector<PaletteEntry>& palette)
+{
     if (palette.empty())
         return nullptr;
     // giflib wants a power of two of at least 2 entries; the rest stays black.
@@ -33,25 +34,29 @@ ColourMap makeColourMap(const std::vector<PaletteEntry>& palette) {
 
 class GifFile {
 public:
-    explicit GifFile(const std::string& path) {
+    explicit GifFile(const std::string& path)
+    {
         int error = 0;
         m_gif = EGifOpenFileName(path.c_str(), false, &error);
         if (!m_gif)
             throw WriteError("cannot write " + path + ": " + GifErrorString(error));
         EGifSetGifVersion(m_gif, true);
     }
-    ~GifFile() {
+    ~GifFile()
+    {
         if (m_gif) {
             int error = 0;
             EGifCloseFile(m_gif, &error);
         }
     }
     GifFileType* get() { return m_gif; }
-    void check(int status) {
+    void check(int status)
+    {
         if (status == GIF_ERROR)
             throw WriteError(std::string("GIF encoder: ") + GifErrorString(m_gif->Error));
     }
-    void close() {
+    void close()
+    {
         int error = 0;
         GifFileType* gif = m_gif;
         m_gif = nullptr;
@@ -63,10 +68,14 @@ private:
     GifFileType* m_gif = nullptr;
 };
 
-}  // namespace
+} // namespace
 
-void encodeGif(const std::string& path, int screenWidth, int screenHeight,
-               const std::vector<PaletteEntry>& globalPalette, const std::vector<GifFrame>& frames) {
+void encodeGif(const std::string& path,
+               int screenWidth,
+               int screenHeight,
+               const std::vector<PaletteEntry>& globalPalette,
+               const std::vector<GifFrame>& frames)
+{
     if (screenWidth < 1 || screenHeight < 1 || screenWidth > 0xFFFF || screenHeight > 0xFFFF)
         throw WriteError("a GIF picture must be 1 to 65535 pixels wide and high");
     if (frames.empty())
@@ -78,7 +87,7 @@ void encodeGif(const std::string& path, int screenWidth, int screenHeight,
     for (const GifFrame& frame : frames) {
         if (frame.loopExtension) {
             static const char kApplication[] = "NETSCAPE2.0";
-            const GifByteType loop[3] = {1, 0, 0};  // sub-block 1, loop count 0: for ever
+            const GifByteType loop[3] = {1, 0, 0}; // sub-block 1, loop count 0: for ever
             gif.check(EGifPutExtensionLeader(gif.get(), APPLICATION_EXT_FUNC_CODE));
             gif.check(EGifPutExtensionBlock(gif.get(), 11, kApplication));
             gif.check(EGifPutExtensionBlock(gif.get(), 3, loop));
@@ -98,8 +107,7 @@ void encodeGif(const std::string& path, int screenWidth, int screenHeight,
         if (!local && !global)
             throw WriteError("a GIF picture needs a colour map");
         const Bitmap& pic = frame.indices;
-        gif.check(EGifPutImageDesc(gif.get(), frame.left, frame.top, pic.width(), pic.height(), false,
-                                   local.get()));
+        gif.check(EGifPutImageDesc(gif.get(), frame.left, frame.top, pic.width(), pic.height(), false, local.get()));
         // giflib masks the line it is given in place, so it gets a copy.
         std::vector<GifPixelType> line(pic.width());
         for (int y = 0; y < pic.height(); ++y) {
@@ -110,4 +118,4 @@ void encodeGif(const std::string& path, int screenWidth, int screenHeight,
     gif.close();
 }
 
-}  // namespace framory
+} // namespace framory

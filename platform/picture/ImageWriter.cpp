@@ -7,7 +7,8 @@
 
 namespace framory {
 
-std::string lowerExtension(std::string_view path) {
+std::string lowerExtension(std::string_view path)
+{
     const auto dot = path.find_last_of('.');
     const auto slash = path.find_last_of('/');
     if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
@@ -18,7 +19,8 @@ std::string lowerExtension(std::string_view path) {
     return ext;
 }
 
-std::unique_ptr<ImageWriter> writerForExtension(std::string_view extension) {
+std::unique_ptr<ImageWriter> writerForExtension(std::string_view extension)
+{
     std::string ext = lowerExtension(extension.starts_with('.') ? extension : "." + std::string(extension));
     if (ext == ".jpg" || ext == ".jpeg")
         return std::make_unique<JpegWriter>();
@@ -53,8 +55,8 @@ std::unique_ptr<ImageWriter> writerForExtension(std::string_view extension) {
     return nullptr;
 }
 
-SaveResult savePicture(const std::string& path, const WriteRequest& request,
-                       const std::function<void()>& beforeRename) {
+SaveResult savePicture(const std::string& path, const WriteRequest& request, const std::function<void()>& beforeRename)
+{
     const std::string ext = lowerExtension(path);
     const auto writer = writerForExtension(ext);
     if (!writer)
@@ -62,7 +64,8 @@ SaveResult savePicture(const std::string& path, const WriteRequest& request,
                                                : "no picture format is known for \"" + ext + "\"");
     if (request.picture.isEmpty())
         return SaveResult::failure("the picture is empty");
-    return writeAtomically(path, [&](const std::string& temp) { writer->write(request, temp); }, beforeRename);
+    return writeAtomically(
+        path, [&](const std::string& temp) { writer->write(request, temp); }, beforeRename);
 }
 
-}  // namespace framory
+} // namespace framory

@@ -38,10 +38,11 @@ std::unique_ptr<ImageWriter> writerForExtension(std::string_view extension);
 // appears complete or not at all; a failure gives the reason.
 // beforeRename runs once the picture is complete in its temporary file,
 // right before it takes its name.
-SaveResult savePicture(const std::string& path, const WriteRequest& request,
+SaveResult savePicture(const std::string& path,
+                       const WriteRequest& request,
                        const std::function<void()>& beforeRename = {});
 
 // Lower-cased extension of a file name including its dot, or "" when none.
 std::string lowerExtension(std::string_view path);
 
-}  // namespace framory
+} // namespace framory

@@ -15,7 +15,7 @@ namespace framory {
 struct JpegBytes {
     const std::uint8_t* data = nullptr;
     std::size_t size = 0;
-    std::vector<std::uint8_t> exifSegment;  // complete APP1 segment, or empty
+    std::vector<std::uint8_t> exifSegment; // complete APP1 segment, or empty
     std::size_t exifOffset = 0;
 };
 
@@ -39,4 +39,4 @@ private:
 // The APP1 segment with an EXIF block holding Make, Model and Software.
 std::vector<std::uint8_t> exifSegment(const SaveParams& params);
 
-}  // namespace framory
+} // namespace framory

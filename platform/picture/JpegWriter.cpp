@@ -12,7 +12,8 @@
 namespace framory {
 namespace {
 
-void addAscii(ExifData* data, ExifMem* mem, ExifTag tag, const std::string& text) {
+void addAscii(ExifData* data, ExifMem* mem, ExifTag tag, const std::string& text)
+{
     if (text.empty())
         return;
     ExifEntry* entry = exif_entry_new_mem(mem);
@@ -33,9 +34,10 @@ void addAscii(ExifData* data, ExifMem* mem, ExifTag tag, const std::string& text
     exif_entry_unref(entry);
 }
 
-}  // namespace
+} // namespace
 
-std::vector<std::uint8_t> exifSegment(const SaveParams& params) {
+std::vector<std::uint8_t> exifSegment(const SaveParams& params)
+{
     ExifMem* mem = exif_mem_new_default();
     ExifData* data = exif_data_new_mem(mem);
     if (!mem || !data) {
@@ -52,7 +54,7 @@ std::vector<std::uint8_t> exifSegment(const SaveParams& params) {
         addAscii(data, mem, EXIF_TAG_SOFTWARE, params.exifSoftware);
         unsigned char* block = nullptr;
         unsigned int size = 0;
-        exif_data_save_data(data, &block, &size);  // starts with "Exif\0\0"
+        exif_data_save_data(data, &block, &size); // starts with "Exif\0\0"
         if (!block || size == 0 || size + 2 > 0xFFFF) {
             std::free(block);
             throw WriteError("cannot build the EXIF block");
@@ -71,17 +73,20 @@ std::vector<std::uint8_t> exifSegment(const SaveParams& params) {
     return segment;
 }
 
-JpegEncoder::JpegEncoder() : m_handle(tjInitCompress()) {
+JpegEncoder::JpegEncoder() : m_handle(tjInitCompress())
+{
     if (!m_handle)
         throw WriteError(std::string("JPEG encoder: ") + tjGetErrorStr2(nullptr));
 }
 
-JpegEncoder::~JpegEncoder() {
+JpegEncoder::~JpegEncoder()
+{
     tjFree(m_buffer);
     tjDestroy(m_handle);
 }
 
-JpegBytes JpegEncoder::encode(const Bitmap& picture, const SaveParams& params) {
+JpegBytes JpegEncoder::encode(const Bitmap& picture, const SaveParams& params)
+{
     if (picture.isEmpty())
         throw WriteError("the picture is empty");
     Bitmap holder;
@@ -117,7 +122,8 @@ JpegBytes JpegEncoder::encode(const Bitmap& picture, const SaveParams& params) {
     return out;
 }
 
-void JpegWriter::write(const WriteRequest& request, const std::string& path) const {
+void JpegWriter::write(const WriteRequest& request, const std::string& path) const
+{
     thread_local JpegEncoder encoder;
     const JpegBytes jpeg = encoder.encode(request.picture, request.params);
     writeFileBytes(path, {std::span<const std::uint8_t>(jpeg.data, jpeg.exifOffset ? jpeg.exifOffset : jpeg.size),
@@ -126,4 +132,4 @@ void JpegWriter::write(const WriteRequest& request, const std::string& path) con
                                                         jpeg.size - (jpeg.exifOffset ? jpeg.exifOffset : jpeg.size))});
 }
 
-}  // namespace framory
+} // namespace framory

@@ -20,7 +20,8 @@
 namespace framory {
 namespace {
 
-const Bitmap& prepared(const WriteRequest& request, int depth, Bitmap& holder) {
+const Bitmap& prepared(const WriteRequest& request, int depth, Bitmap& holder)
+{
     if (request.picture.isEmpty())
         throw WriteError("the picture is empty");
     if (depth == 24) {
@@ -43,7 +44,8 @@ struct PngSink {
     int systemError = 0;
 };
 
-void pngFail(png_structp png, png_const_charp message) {
+void pngFail(png_structp png, png_const_charp message)
+{
     auto* sink = static_cast<PngSink*>(png_get_error_ptr(png));
     if (sink->error.empty())
         sink->error = message;
@@ -52,7 +54,8 @@ void pngFail(png_structp png, png_const_charp message) {
 
 void pngWarn(png_structp, png_const_charp) {}
 
-void pngWriteData(png_structp png, png_bytep data, png_size_t length) {
+void pngWriteData(png_structp png, png_bytep data, png_size_t length)
+{
     auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
     if (std::fwrite(data, 1, length, sink->file) != length) {
         sink->systemError = errno ? errno : EIO;
@@ -65,8 +68,16 @@ void pngFlush(png_structp) {}
 
 // Everything between png_create and png_destroy lives in plain C data so the
 // long jump out of libpng skips no destructor.
-bool pngEncode(PngSink* sink, int width, int height, int colourType, int bitDepth, const png_color* palette,
-               int paletteSize, bool bgr, png_bytep* rows) {
+bool pngEncode(PngSink* sink,
+               int width,
+               int height,
+               int colourType,
+               int bitDepth,
+               const png_color* palette,
+               int paletteSize,
+               bool bgr,
+               png_bytep* rows)
+{
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, sink, pngFail, pngWarn);
     if (!png) {
         sink->error = "out of memory for the PNG encoder";
@@ -83,8 +94,8 @@ bool pngEncode(PngSink* sink, int width, int height, int colourType, int bitDept
     // Level 3 compresses video frames nearly as well as the default 6 at
     // about half the time.
     png_set_compression_level(png, 3);
-    png_set_IHDR(png, info, width, height, bitDepth, colourType, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, width, height, bitDepth, colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     if (palette)
         png_set_PLTE(png, info, palette, paletteSize);
     png_write_info(png, info);
@@ -100,13 +111,15 @@ bool pngEncode(PngSink* sink, int width, int height, int colourType, int bitDept
 
 thread_local std::string t_tiffError;
 
-void tiffError(const char* module, const char* format, va_list args) {
+void tiffError(const char* module, const char* format, va_list args)
+{
     char text[512];
     std::vsnprintf(text, sizeof text, format, args);
     t_tiffError = module ? std::string(module) + ": " + text : std::string(text);
 }
 
-void installTiffHandlers() {
+void installTiffHandlers()
+{
     static std::once_flag once;
     std::call_once(once, [] {
         TIFFSetErrorHandler(tiffError);
@@ -116,7 +129,8 @@ void installTiffHandlers() {
 
 // ---------------------------------------------------------------- JPEG 2000
 
-void openjpegMessage(const char* message, void* user) {
+void openjpegMessage(const char* message, void* user)
+{
     auto* text = static_cast<std::string*>(user);
     if (text->empty()) {
         *text = message;
@@ -125,9 +139,10 @@ void openjpegMessage(const char* message, void* user) {
     }
 }
 
-}  // namespace
+} // namespace
 
-void PngWriter::write(const WriteRequest& request, const std::string& path) const {
+void PngWriter::write(const WriteRequest& request, const std::string& path) const
+{
     const int depth = request.params.requestedDepth();
     Bitmap holder;
     const Bitmap& pic = prepared(request, depth, holder);
@@ -160,11 +175,10 @@ void PngWriter::write(const WriteRequest& request, const std::string& path) cons
     sink.file = std::fopen(path.c_str(), "wb");
     if (!sink.file)
         throw WriteError("cannot open " + path + ": " + std::strerror(errno));
-    const int colourType = depth == 24 ? (withAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB)
-                                       : PNG_COLOR_TYPE_PALETTE;
-    const bool ok = pngEncode(&sink, w, h, colourType, depth == 24 ? 8 : depth,
-                              depth == 24 ? nullptr : palette.data(), static_cast<int>(palette.size()),
-                              depth == 24 && !withAlpha, rows.data());
+    const int colourType =
+        depth == 24 ? (withAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB) : PNG_COLOR_TYPE_PALETTE;
+    const bool ok = pngEncode(&sink, w, h, colourType, depth == 24 ? 8 : depth, depth == 24 ? nullptr : palette.data(),
+                              static_cast<int>(palette.size()), depth == 24 && !withAlpha, rows.data());
     const bool closed = std::fclose(sink.file) == 0;
     if (!ok)
         throw WriteError("PNG encoder: " + sink.error);
@@ -172,7 +186,8 @@ void PngWriter::write(const WriteRequest& request, const std::string& path) cons
         throw WriteError("cannot write " + path + ": " + std::strerror(errno));
 }
 
-void TiffWriter::write(const WriteRequest& request, const std::string& path) const {
+void TiffWriter::write(const WriteRequest& request, const std::string& path) const
+{
     installTiffHandlers();
     const int depth = request.params.requestedDepth();
     Bitmap holder;
@@ -264,7 +279,8 @@ void TiffWriter::write(const WriteRequest& request, const std::string& path) con
         throw WriteError("TIFF encoder: " + t_tiffError);
 }
 
-void Jp2Writer::write(const WriteRequest& request, const std::string& path) const {
+void Jp2Writer::write(const WriteRequest& request, const std::string& path) const
+{
     Bitmap holder;
     const Bitmap& pic = prepared(request, 24, holder);
     const int w = pic.width(), h = pic.height();
@@ -272,7 +288,7 @@ void Jp2Writer::write(const WriteRequest& request, const std::string& path) cons
     opj_cparameters_t parameters;
     opj_set_default_encoder_parameters(&parameters);
     parameters.tcp_numlayers = 1;
-    parameters.tcp_rates[0] = 0;  // lossless
+    parameters.tcp_rates[0] = 0; // lossless
     parameters.cp_disto_alloc = 1;
     parameters.irreversible = 0;
     parameters.tcp_mct = 1;
@@ -331,7 +347,8 @@ void Jp2Writer::write(const WriteRequest& request, const std::string& path) cons
         throw WriteError("JPEG 2000 encoder: " + (error.empty() ? std::string("encoding failed") : error));
 }
 
-void GifWriter::write(const WriteRequest& request, const std::string& path) const {
+void GifWriter::write(const WriteRequest& request, const std::string& path) const
+{
     Bitmap holder;
     const Bitmap& pic = prepared(request, 8, holder);
     GifFrame frame;
@@ -339,4 +356,4 @@ void GifWriter::write(const WriteRequest& request, const std::string& path) cons
     encodeGif(path, pic.width(), pic.height(), pic.palette(), {frame});
 }
 
-}  // namespace framory
+} // namespace framory

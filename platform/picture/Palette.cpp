@@ -22,13 +22,23 @@ struct DiffusionTap {
 };
 constexpr std::array<DiffusionTap, 4> kFloydSteinberg{{{1, 0, 7}, {-1, 1, 3}, {0, 1, 5}, {1, 1, 1}}};
 constexpr int kFloydSteinbergSum = 16;
-constexpr std::array<DiffusionTap, 12> kStucki{{{1, 0, 8}, {2, 0, 4},
-                                                 {-2, 1, 2}, {-1, 1, 4}, {0, 1, 8}, {1, 1, 4}, {2, 1, 2},
-                                                 {-2, 2, 1}, {-1, 2, 2}, {0, 2, 4}, {1, 2, 2}, {2, 2, 1}}};
+constexpr std::array<DiffusionTap, 12> kStucki{{{1, 0, 8},
+                                                {2, 0, 4},
+                                                {-2, 1, 2},
+                                                {-1, 1, 4},
+                                                {0, 1, 8},
+                                                {1, 1, 4},
+                                                {2, 1, 2},
+                                                {-2, 2, 1},
+                                                {-1, 2, 2},
+                                                {0, 2, 4},
+                                                {1, 2, 2},
+                                                {2, 2, 1}}};
 constexpr int kStuckiSum = 42;
 
 template <typename Taps>
-void spread(std::vector<std::vector<int>>& rows, int width, int x, int error, const Taps& taps, int sum) {
+void spread(std::vector<std::vector<int>>& rows, int width, int x, int error, const Taps& taps, int sum)
+{
     for (const auto& t : taps) {
         const int nx = x + t.dx;
         if (nx < 0 || nx >= width || t.dy >= static_cast<int>(rows.size()))
@@ -37,7 +47,8 @@ void spread(std::vector<std::vector<int>>& rows, int width, int x, int error, co
     }
 }
 
-Bitmap monochromeBitmap(int width, int height) {
+Bitmap monochromeBitmap(int width, int height)
+{
     Bitmap out(width, height, 1);
     out.palette() = {0x000000, 0xFFFFFF};
     return out;
@@ -51,18 +62,20 @@ Bitmap monochromeBitmap(int width, int height) {
 // value from both, and the table's cells are atomic so that is no data race.
 class NearestColour {
 public:
-    NearestColour(const std::vector<PaletteEntry>& palette, bool large) : m_palette(palette) {
+    NearestColour(const std::vector<PaletteEntry>& palette, bool large) : m_palette(palette)
+    {
         m_web = palette == webPalette();
         if (large && !m_web) {
             m_table = std::make_unique<std::atomic<std::uint8_t>[]>(std::size_t{1} << 24);
             m_known = std::make_unique<std::atomic<std::uint64_t>[]>((std::size_t{1} << 24) / 64);
         }
     }
-    int operator()(int r, int g, int b) {
+    int operator()(int r, int g, int b)
+    {
         r = std::clamp(r, 0, 255);
         g = std::clamp(g, 0, 255);
         b = std::clamp(b, 0, 255);
-        if (m_web)  // the web palette is a uniform cube: each channel rounds on its own
+        if (m_web) // the web palette is a uniform cube: each channel rounds on its own
             return ((r + 25) / 51) * 36 + ((g + 25) / 51) * 6 + (b + 25) / 51;
         const PaletteEntry key = rgbOf(r, g, b);
         if (m_table) {
@@ -84,12 +97,12 @@ public:
     }
 
 private:
-    int search(int r, int g, int b) const {
+    int search(int r, int g, int b) const
+    {
         int best = 0;
         long bestDistance = -1;
         for (std::size_t i = 0; i < m_palette.size(); ++i) {
-            const long dr = r - redOf(m_palette[i]), dg = g - greenOf(m_palette[i]),
-                       db = b - blueOf(m_palette[i]);
+            const long dr = r - redOf(m_palette[i]), dg = g - greenOf(m_palette[i]), db = b - blueOf(m_palette[i]);
             const long d = dr * dr + dg * dg + db * db;
             if (bestDistance < 0 || d < bestDistance) {
                 bestDistance = d;
@@ -106,11 +119,11 @@ private:
     std::unique_ptr<std::atomic<std::uint64_t>[]> m_known;
 };
 
-Bitmap mapWith(NearestColour& nearest, const Bitmap& pic, const std::vector<PaletteEntry>& palette,
-               Dither dither);
+Bitmap mapWith(NearestColour& nearest, const Bitmap& pic, const std::vector<PaletteEntry>& palette, Dither dither);
 
 // Distinct colours of a 24-bit picture, or false when there are more than max.
-bool distinctColours(const Bitmap& pic, std::size_t max, std::unordered_map<PaletteEntry, int>& found) {
+bool distinctColours(const Bitmap& pic, std::size_t max, std::unordered_map<PaletteEntry, int>& found)
+{
     found.clear();
     PaletteEntry last = 0xFFFFFFFFu;
     for (int y = 0; y < pic.height(); ++y) {
@@ -127,7 +140,8 @@ bool distinctColours(const Bitmap& pic, std::size_t max, std::unordered_map<Pale
     return true;
 }
 
-Bitmap repack(const Bitmap& indexed, int depth) {
+Bitmap repack(const Bitmap& indexed, int depth)
+{
     if (indexed.bitsPerPixel() == depth)
         return indexed;
     Bitmap out(indexed.width(), indexed.height(), depth);
@@ -138,7 +152,8 @@ Bitmap repack(const Bitmap& indexed, int depth) {
     return out;
 }
 
-void bgrRowToRgba(liq_color rowOut[], int row, int width, void* user) {
+void bgrRowToRgba(liq_color rowOut[], int row, int width, void* user)
+{
     const auto* pic = static_cast<const Bitmap*>(user);
     const std::uint8_t* p = pic->scanLine(row);
     for (int x = 0; x < width; ++x, p += 3)
@@ -149,7 +164,8 @@ struct LiqAttr {
     liq_attr* attr;
     // Speed 5 suits one picture of a series; the shared palette of an
     // animation is made once and can afford the slower, finer search.
-    LiqAttr(int maxColours, int speed) : attr(liq_attr_create()) {
+    LiqAttr(int maxColours, int speed) : attr(liq_attr_create())
+    {
         if (!attr)
             throw std::runtime_error("colour quantiser could not start");
         liq_set_max_colors(attr, std::clamp(maxColours, 2, 256));
@@ -158,15 +174,17 @@ struct LiqAttr {
     ~LiqAttr() { liq_attr_destroy(attr); }
 };
 
-liq_image* liqImageOf(liq_attr* attr, const Bitmap& pic24) {
-    liq_image* image = liq_image_create_custom(attr, bgrRowToRgba, const_cast<Bitmap*>(&pic24),
-                                               pic24.width(), pic24.height(), 0);
+liq_image* liqImageOf(liq_attr* attr, const Bitmap& pic24)
+{
+    liq_image* image =
+        liq_image_create_custom(attr, bgrRowToRgba, const_cast<Bitmap*>(&pic24), pic24.width(), pic24.height(), 0);
     if (!image)
         throw std::runtime_error("colour quantiser refused the picture");
     return image;
 }
 
-Bitmap writeRemapped(liq_result* result, liq_image* image, const Bitmap& pic24) {
+Bitmap writeRemapped(liq_result* result, liq_image* image, const Bitmap& pic24)
+{
     Bitmap out(pic24.width(), pic24.height(), 8);
     std::vector<unsigned char*> rows(pic24.height());
     for (int y = 0; y < pic24.height(); ++y)
@@ -180,9 +198,10 @@ Bitmap writeRemapped(liq_result* result, liq_image* image, const Bitmap& pic24) 
     return out;
 }
 
-}  // namespace
+} // namespace
 
-const std::vector<PaletteEntry>& webPalette() {
+const std::vector<PaletteEntry>& webPalette()
+{
     static const std::vector<PaletteEntry> palette = [] {
         std::vector<PaletteEntry> p;
         for (int r = 0; r < 6; ++r)
@@ -194,7 +213,8 @@ const std::vector<PaletteEntry>& webPalette() {
     return palette;
 }
 
-Bitmap reduceToMonochrome(const Bitmap& picture, Dither dither) {
+Bitmap reduceToMonochrome(const Bitmap& picture, Dither dither)
+{
     const Bitmap converted = picture.bitsPerPixel() == 24 ? Bitmap{} : toBgr24(picture);
     const Bitmap& pic = picture.bitsPerPixel() == 24 ? picture : converted;
     const int w = pic.width(), h = pic.height();
@@ -222,7 +242,8 @@ Bitmap reduceToMonochrome(const Bitmap& picture, Dither dither) {
     return out;
 }
 
-Bitmap mapToPalette(const Bitmap& picture, const std::vector<PaletteEntry>& palette, Dither dither) {
+Bitmap mapToPalette(const Bitmap& picture, const std::vector<PaletteEntry>& palette, Dither dither)
+{
     if (palette.empty() || palette.size() > 256)
         throw std::invalid_argument("a palette needs 1 to 256 entries");
     const Bitmap converted = picture.bitsPerPixel() == 24 ? Bitmap{} : toBgr24(picture);
@@ -238,11 +259,16 @@ namespace {
 // of margin on both sides so taps past an edge land there and are never
 // read, instead of being tested for every pixel.
 template <bool Diffuse, typename Taps>
-void mapRows(NearestColour& nearest, const Bitmap& pic, const std::vector<PaletteEntry>& palette, Bitmap& out,
-             const Taps& taps, int sum) {
+void mapRows(NearestColour& nearest,
+             const Bitmap& pic,
+             const std::vector<PaletteEntry>& palette,
+             Bitmap& out,
+             const Taps& taps,
+             int sum)
+{
     const int w = pic.width(), h = pic.height();
     constexpr int kMargin = 2;
-    const std::size_t stride = static_cast<std::size_t>(w + 2 * kMargin) * 3;  // blue, green, red per cell
+    const std::size_t stride = static_cast<std::size_t>(w + 2 * kMargin) * 3; // blue, green, red per cell
     std::vector<int> buffer(Diffuse ? 3 * stride : 0, 0);
     std::array<int*, 3> rows{buffer.data(), buffer.data() + stride, buffer.data() + 2 * stride};
     std::vector<std::array<int, 3>> chosen(palette.size());
@@ -276,8 +302,8 @@ void mapRows(NearestColour& nearest, const Bitmap& pic, const std::vector<Palett
     }
 }
 
-Bitmap mapWith(NearestColour& nearest, const Bitmap& pic, const std::vector<PaletteEntry>& palette,
-               Dither dither) {
+Bitmap mapWith(NearestColour& nearest, const Bitmap& pic, const std::vector<PaletteEntry>& palette, Dither dither)
+{
     Bitmap out(pic.width(), pic.height(), 8);
     out.palette() = palette;
     switch (dither) {
@@ -287,9 +313,10 @@ Bitmap mapWith(NearestColour& nearest, const Bitmap& pic, const std::vector<Pale
     }
     return out;
 }
-}  // namespace
+} // namespace
 
-Bitmap quantize(const Bitmap& picture, int maxColours, bool dither) {
+Bitmap quantize(const Bitmap& picture, int maxColours, bool dither)
+{
     maxColours = std::clamp(maxColours, 2, 256);
     const Bitmap converted = picture.bitsPerPixel() == 24 ? Bitmap{} : toBgr24(picture);
     const Bitmap& pic = picture.bitsPerPixel() == 24 ? picture : converted;
@@ -327,12 +354,12 @@ Bitmap quantize(const Bitmap& picture, int maxColours, bool dither) {
     }
 }
 
-Bitmap toIndexed(const Bitmap& picture, int depth) {
+Bitmap toIndexed(const Bitmap& picture, int depth)
+{
     if (depth != 1 && depth != 4 && depth != 8)
         throw std::invalid_argument("palette depth must be 1, 4 or 8");
     const std::size_t capacity = std::size_t{1} << depth;
-    if (picture.bitsPerPixel() <= 8 && picture.palette().size() <= capacity &&
-        !picture.palette().empty())
+    if (picture.bitsPerPixel() <= 8 && picture.palette().size() <= capacity && !picture.palette().empty())
         return repack(picture, depth);
     if (depth == 1)
         return reduceToMonochrome(picture, Dither::Nearest);
@@ -346,7 +373,8 @@ struct SharedPaletteQuantizer::State {
     bool made = false;
     std::vector<PaletteEntry> palette;
     std::unique_ptr<NearestColour> nearest;
-    State(int maxColours, bool d) : attr(maxColours, 3), dither(d) {
+    State(int maxColours, bool d) : attr(maxColours, 3), dither(d)
+    {
         histogram = liq_histogram_create(attr.attr);
         if (!histogram)
             throw std::runtime_error("colour quantiser could not start");
@@ -355,11 +383,14 @@ struct SharedPaletteQuantizer::State {
 };
 
 SharedPaletteQuantizer::SharedPaletteQuantizer(int maxColours, bool dither)
-    : m_state(std::make_unique<State>(maxColours, dither)) {}
+    : m_state(std::make_unique<State>(maxColours, dither))
+{
+}
 
 SharedPaletteQuantizer::~SharedPaletteQuantizer() = default;
 
-void SharedPaletteQuantizer::addPicture(const Bitmap& picture) {
+void SharedPaletteQuantizer::addPicture(const Bitmap& picture)
+{
     if (m_state->made)
         throw std::logic_error("the shared palette is already made");
     const Bitmap converted = picture.bitsPerPixel() == 24 ? Bitmap{} : toBgr24(picture);
@@ -371,7 +402,8 @@ void SharedPaletteQuantizer::addPicture(const Bitmap& picture) {
         throw std::runtime_error("colour quantiser could not read the picture");
 }
 
-const std::vector<PaletteEntry>& SharedPaletteQuantizer::palette() {
+const std::vector<PaletteEntry>& SharedPaletteQuantizer::palette()
+{
     if (!m_state->made) {
         liq_result* result = nullptr;
         if (liq_histogram_quantize(m_state->histogram, m_state->attr.attr, &result) != LIQ_OK)
@@ -386,7 +418,8 @@ const std::vector<PaletteEntry>& SharedPaletteQuantizer::palette() {
     return m_state->palette;
 }
 
-Bitmap SharedPaletteQuantizer::remap(const Bitmap& picture) {
+Bitmap SharedPaletteQuantizer::remap(const Bitmap& picture)
+{
     // The quantiser's own remapping refines the palette for each picture; the
     // pictures must index one unchanging table, so the mapping is done here.
     palette();
@@ -399,4 +432,4 @@ Bitmap SharedPaletteQuantizer::remap(const Bitmap& picture) {
 int defaultReductionDepth() { return g_reductionDepth.load(); }
 void setDefaultReductionDepth(int bits) { g_reductionDepth.store(std::clamp(bits, 1, 8)); }
 
-}  // namespace framory
+} // namespace framory

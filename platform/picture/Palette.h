@@ -64,4 +64,4 @@ private:
 int defaultReductionDepth();
 void setDefaultReductionDepth(int bits);
 
-}  // namespace framory
+} // namespace framory

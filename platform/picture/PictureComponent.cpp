@@ -10,19 +10,22 @@
 
 namespace framory {
 
-void PictureComponent::setBitmap(const Bitmap& picture) {
+void PictureComponent::setBitmap(const Bitmap& picture)
+{
     m_bitmap = picture;
     m_alpha.clear();
 }
 
-void PictureComponent::setBitmap(Bitmap&& picture) {
+void PictureComponent::setBitmap(Bitmap&& picture)
+{
     m_bitmap = std::move(picture);
     m_alpha.clear();
 }
 
 void PictureComponent::clear() { setBitmap(Bitmap{}); }
 
-bool PictureComponent::resample(int width, int height, ResampleFilter filter, std::string* error) {
+bool PictureComponent::resample(int width, int height, ResampleFilter filter, std::string* error)
+{
     try {
         setBitmap(framory::resample(m_bitmap, width, height, filter));
         return true;
@@ -37,7 +40,8 @@ void PictureComponent::convertToGray() { effects::convertToGray(m_bitmap); }
 void PictureComponent::negative() { effects::invert(m_bitmap); }
 void PictureComponent::brighten() { effects::brighten(m_bitmap); }
 
-void PictureComponent::setTransparentColors(PaletteEntry from, PaletteEntry to, std::uint8_t alpha) {
+void PictureComponent::setTransparentColors(PaletteEntry from, PaletteEntry to, std::uint8_t alpha)
+{
     const int w = m_bitmap.width(), h = m_bitmap.height();
     if (m_alpha.size() != static_cast<std::size_t>(w) * h)
         m_alpha.assign(static_cast<std::size_t>(w) * h, 255);
@@ -51,13 +55,15 @@ void PictureComponent::setTransparentColors(PaletteEntry from, PaletteEntry to, 
         }
 }
 
-void PictureComponent::reduceToMonochrome(Dither dither) {
+void PictureComponent::reduceToMonochrome(Dither dither)
+{
     Bitmap mono = framory::reduceToMonochrome(m_bitmap, dither);
-    m_bitmap = std::move(mono);  // the alpha plane keeps its size, so it stays
+    m_bitmap = std::move(mono); // the alpha plane keeps its size, so it stays
 }
 
-SaveResult PictureComponent::save(const std::string& path, const std::function<void()>& beforeRename) const {
+SaveResult PictureComponent::save(const std::string& path, const std::function<void()>& beforeRename) const
+{
     return savePicture(path, WriteRequest{m_bitmap, m_alpha, m_params}, beforeRename);
 }
 
-}  // namespace framory
+} // namespace framory

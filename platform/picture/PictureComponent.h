@@ -57,4 +57,4 @@ private:
     SaveParams m_params;
 };
 
-}  // namespace framory
+} // namespace framory

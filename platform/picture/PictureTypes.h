@@ -28,19 +28,20 @@ enum class TiffCompression { None, Lzw, Jpeg, Zip };
 struct SaveParams {
     int bitsPerSample = 8;
     int samplesPerPixel = 3;
-    int jpegQuality = 80;              // 1..100, as libjpeg defines it
+    int jpegQuality = 80; // 1..100, as libjpeg defines it
     bool targaRle = false;
     TiffCompression tiffCompression = TiffCompression::None;
-    int tiffJpegQuality = 80;          // used when tiffCompression is Jpeg
-    int iconSize = 32;                 // icons are square: 16, 32 or 64
-    int iconBitCount = 32;             // 4, 8 or 32
-    bool hasExif = false;              // JPEG files carry an EXIF block when set
+    int tiffJpegQuality = 80; // used when tiffCompression is Jpeg
+    int iconSize = 32;        // icons are square: 16, 32 or 64
+    int iconBitCount = 32;    // 4, 8 or 32
+    bool hasExif = false;     // JPEG files carry an EXIF block when set
     std::string exifMake;
     std::string exifModel;
     std::string exifSoftware;
 
     // 1, 4, 8 or 24: the depth the layout pair asks for.
-    int requestedDepth() const {
+    int requestedDepth() const
+    {
         if (samplesPerPixel >= 3)
             return 24;
         if (bitsPerSample <= 1)
@@ -61,4 +62,4 @@ struct PictureRect {
     bool operator==(const PictureRect&) const = default;
 };
 
-}  // namespace framory
+} // namespace framory

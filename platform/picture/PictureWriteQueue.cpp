@@ -7,9 +7,12 @@
 namespace framory {
 
 PictureWriteQueue::PictureWriteQueue(std::size_t maxPending, std::size_t workers)
-    : m_maxPending(std::max<std::size_t>(1, maxPending)), m_workerCount(std::max<std::size_t>(1, workers)) {}
+    : m_maxPending(std::max<std::size_t>(1, maxPending)), m_workerCount(std::max<std::size_t>(1, workers))
+{
+}
 
-PictureWriteQueue::~PictureWriteQueue() {
+PictureWriteQueue::~PictureWriteQueue()
+{
     {
         std::lock_guard lock(m_mutex);
         m_ending = true;
@@ -19,7 +22,8 @@ PictureWriteQueue::~PictureWriteQueue() {
         worker.join();
 }
 
-void PictureWriteQueue::submit(PictureComponent picture, std::string path) {
+void PictureWriteQueue::submit(PictureComponent picture, std::string path)
+{
     std::unique_lock lock(m_mutex);
     m_changed.wait(lock, [this] { return m_unfinished < m_maxPending; });
     m_waiting.push_back(Job{m_nextTurn++, std::move(picture), std::move(path)});
@@ -31,28 +35,33 @@ void PictureWriteQueue::submit(PictureComponent picture, std::string path) {
     m_changed.notify_all();
 }
 
-bool PictureWriteQueue::waitForRoom(std::chrono::milliseconds timeout) {
+bool PictureWriteQueue::waitForRoom(std::chrono::milliseconds timeout)
+{
     std::unique_lock lock(m_mutex);
     return m_changed.wait_for(lock, timeout, [this] { return m_unfinished < m_maxPending; });
 }
 
-std::vector<PictureWriteQueue::Written> PictureWriteQueue::takeFinished() {
+std::vector<PictureWriteQueue::Written> PictureWriteQueue::takeFinished()
+{
     std::lock_guard lock(m_mutex);
     return std::exchange(m_finished, {});
 }
 
-std::vector<PictureWriteQueue::Written> PictureWriteQueue::waitAll() {
+std::vector<PictureWriteQueue::Written> PictureWriteQueue::waitAll()
+{
     std::unique_lock lock(m_mutex);
     m_changed.wait(lock, [this] { return m_unfinished == 0; });
     return std::exchange(m_finished, {});
 }
 
-std::size_t PictureWriteQueue::pending() const {
+std::size_t PictureWriteQueue::pending() const
+{
     std::lock_guard lock(m_mutex);
     return m_unfinished;
 }
 
-Bitmap PictureWriteQueue::takeSpareBitmap() {
+Bitmap PictureWriteQueue::takeSpareBitmap()
+{
     std::lock_guard lock(m_mutex);
     if (m_spares.empty())
         return {};
@@ -61,12 +70,13 @@ Bitmap PictureWriteQueue::takeSpareBitmap() {
     return spare;
 }
 
-void PictureWriteQueue::work() {
+void PictureWriteQueue::work()
+{
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_changed.wait(lock, [this] { return !m_waiting.empty() || m_ending; });
         if (m_waiting.empty())
-            return;  // ending, and nothing left to write
+            return; // ending, and nothing left to write
         Job job = std::move(m_waiting.front());
         m_waiting.pop_front();
         lock.unlock();
@@ -89,7 +99,7 @@ void PictureWriteQueue::work() {
         }
 
         lock.lock();
-        if (!myTurn)  // failed before naming: its outcome still keeps its place
+        if (!myTurn) // failed before naming: its outcome still keeps its place
             m_changed.wait(lock, [&] { return m_namingTurn == job.turn; });
         m_finished.push_back(Written{std::move(job.path), std::move(result)});
         if (m_spares.size() < m_maxPending)
@@ -100,4 +110,4 @@ void PictureWriteQueue::work() {
     }
 }
 
-}  // namespace framory
+} // namespace framory

@@ -79,4 +79,4 @@ private:
     std::vector<std::thread> m_workers;
 };
 
-}  // namespace framory
+} // namespace framory

@@ -4,7 +4,8 @@
 
 namespace framory {
 
-PaletteEntry colourAt(const Bitmap& b, int x, int y) {
+PaletteEntry colourAt(const Bitmap& b, int x, int y)
+{
     if (b.bitsPerPixel() >= 24) {
         const std::uint8_t* p = b.scanLine(y) + x * (b.bitsPerPixel() / 8);
         return rgbOf(p[2], p[1], p[0]);
@@ -19,7 +20,8 @@ PaletteEntry colourAt(const Bitmap& b, int x, int y) {
     return rgbOf(v, v, v);
 }
 
-Bitmap toBgr24(const Bitmap& source) {
+Bitmap toBgr24(const Bitmap& source)
+{
     if (source.bitsPerPixel() == 24)
         return source;
     Bitmap out(source.width(), source.height(), 24);
@@ -44,4 +46,4 @@ Bitmap toBgr24(const Bitmap& source) {
     return out;
 }
 
-}  // namespace framory
+} // namespace framory

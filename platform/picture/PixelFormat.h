@@ -10,7 +10,8 @@
 
 namespace framory {
 
-inline int paletteIndexAt(const Bitmap& b, int x, int y) {
+inline int paletteIndexAt(const Bitmap& b, int x, int y)
+{
     const std::uint8_t* row = b.scanLine(y);
     switch (b.bitsPerPixel()) {
     case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
@@ -19,7 +20,8 @@ inline int paletteIndexAt(const Bitmap& b, int x, int y) {
     }
 }
 
-inline void setPaletteIndex(Bitmap& b, int x, int y, int index) {
+inline void setPaletteIndex(Bitmap& b, int x, int y, int index)
+{
     std::uint8_t* row = b.scanLine(y);
     switch (b.bitsPerPixel()) {
     case 1: {
@@ -37,7 +39,8 @@ inline void setPaletteIndex(Bitmap& b, int x, int y, int index) {
     }
 }
 
-inline PaletteEntry rgbOf(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+inline PaletteEntry rgbOf(std::uint8_t r, std::uint8_t g, std::uint8_t b)
+{
     return (PaletteEntry{r} << 16) | (PaletteEntry{g} << 8) | b;
 }
 inline std::uint8_t redOf(PaletteEntry c) { return static_cast<std::uint8_t>(c >> 16); }
@@ -51,4 +54,4 @@ PaletteEntry colourAt(const Bitmap& b, int x, int y);
 // pixels lose their fourth byte). A 24-bit bitmap comes back as a copy.
 Bitmap toBgr24(const Bitmap& source);
 
-}  // namespace framory
+} // namespace framory

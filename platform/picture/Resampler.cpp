@@ -13,7 +13,8 @@ extern "C" {
 
 namespace framory {
 
-Bitmap resample(const Bitmap& picture, int width, int height, ResampleFilter filter) {
+Bitmap resample(const Bitmap& picture, int width, int height, ResampleFilter filter)
+{
     if (width < 1 || height < 1)
         throw std::invalid_argument("resample size must be at least 1 x 1");
     if (picture.isEmpty())
@@ -26,16 +27,14 @@ Bitmap resample(const Bitmap& picture, int width, int height, ResampleFilter fil
     switch (filter) {
     case ResampleFilter::BSpline:
         flags |= SWS_BICUBIC;
-        param[0] = 1.0;  // B
-        param[1] = 0.0;  // C
+        param[0] = 1.0; // B
+        param[1] = 0.0; // C
         break;
     case ResampleFilter::Lanczos3:
         flags |= SWS_LANCZOS;
         param[0] = 3.0;
         break;
-    case ResampleFilter::None:
-        flags |= SWS_POINT;
-        break;
+    case ResampleFilter::None: flags |= SWS_POINT; break;
     }
     // A run resamples every picture with the same sizes and filter: the
     // scaler (whose filter tables take a while to build) and the plane
@@ -104,4 +103,4 @@ Bitmap resample(const Bitmap& picture, int width, int height, ResampleFilter fil
     return result;
 }
 
-}  // namespace framory
+} // namespace framory

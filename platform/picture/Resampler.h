@@ -13,4 +13,4 @@ namespace framory {
 // std::runtime_error when the scaler refuses.
 Bitmap resample(const Bitmap& picture, int width, int height, ResampleFilter filter);
 
-}  // namespace framory
+} // namespace framory

@@ -12,26 +12,30 @@
 namespace framory {
 namespace {
 
-const Bitmap& as24(const Bitmap& picture, Bitmap& holder) {
+const Bitmap& as24(const Bitmap& picture, Bitmap& holder)
+{
     if (picture.bitsPerPixel() == 24)
         return picture;
     holder = toBgr24(picture);
     return holder;
 }
 
-void requirePicture(const Bitmap& picture) {
+void requirePicture(const Bitmap& picture)
+{
     if (picture.isEmpty())
         throw WriteError("the picture is empty");
 }
 
 int meanOf(PaletteEntry c) { return (redOf(c) + greenOf(c) + blueOf(c) + 1) / 3; }
 
-void putFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+void putFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
+{
     writeFileBytes(path, {std::span<const std::uint8_t>(bytes)});
 }
 
 // Targa run-length packets over one row of `count` pixels of `size` bytes.
-void targaRle(ByteWriter& out, const std::uint8_t* row, int count, int size) {
+void targaRle(ByteWriter& out, const std::uint8_t* row, int count, int size)
+{
     auto same = [&](int a, int b) { return std::equal(row + a * size, row + (a + 1) * size, row + b * size); };
     int x = 0;
     while (x < count) {
@@ -54,7 +58,8 @@ void targaRle(ByteWriter& out, const std::uint8_t* row, int count, int size) {
 }
 
 // PCX run-length coding of one plane line.
-void pcxRle(ByteWriter& out, const std::uint8_t* line, int count) {
+void pcxRle(ByteWriter& out, const std::uint8_t* line, int count)
+{
     int x = 0;
     while (x < count) {
         int run = 1;
@@ -67,11 +72,12 @@ void pcxRle(ByteWriter& out, const std::uint8_t* line, int count) {
     }
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------- BMP
 
-std::vector<std::uint8_t> BmpWriter::encode(const WriteRequest& request) const {
+std::vector<std::uint8_t> BmpWriter::encode(const WriteRequest& request) const
+{
     requirePicture(request.picture);
     const int depth = request.params.requestedDepth();
     Bitmap holder;
@@ -101,12 +107,12 @@ std::vector<std::uint8_t> BmpWriter::encode(const WriteRequest& request) const {
     } else {
         out.u32(40);
         out.u32(w);
-        out.u32(h);  // positive height: rows stored bottom first
+        out.u32(h); // positive height: rows stored bottom first
         out.u16(1);
         out.u16(depth);
         out.u32(0);
         out.u32(imageSize);
-        out.u32(2835);  // 72 dots per inch
+        out.u32(2835); // 72 dots per inch
         out.u32(2835);
         out.u32(paletteCount);
         out.u32(0);
@@ -124,13 +130,12 @@ std::vector<std::uint8_t> BmpWriter::encode(const WriteRequest& request) const {
     return std::move(out.bytes);
 }
 
-void BmpWriter::write(const WriteRequest& request, const std::string& path) const {
-    putFile(path, encode(request));
-}
+void BmpWriter::write(const WriteRequest& request, const std::string& path) const { putFile(path, encode(request)); }
 
 // ---------------------------------------------------------------- Targa
 
-void TgaWriter::write(const WriteRequest& request, const std::string& path) const {
+void TgaWriter::write(const WriteRequest& request, const std::string& path) const
+{
     requirePicture(request.picture);
     const int depth = request.params.requestedDepth();
     const bool rle = request.params.targaRle;
@@ -147,18 +152,18 @@ void TgaWriter::write(const WriteRequest& request, const std::string& path) cons
     const int mapLength = mapped ? static_cast<int>(pic.palette().size()) : 0;
 
     ByteWriter out;
-    out.u8(0);                // no image id
-    out.u8(mapped ? 1 : 0);   // colour map present
+    out.u8(0);              // no image id
+    out.u8(mapped ? 1 : 0); // colour map present
     out.u8(type);
-    out.u16(0);               // first colour map entry
+    out.u16(0); // first colour map entry
     out.u16(mapLength);
-    out.u8(mapped ? 24 : 0);  // colour map entry size
+    out.u8(mapped ? 24 : 0); // colour map entry size
     out.u16(0);
     out.u16(0);
     out.u16(w);
     out.u16(h);
     out.u8(depth == 24 ? 24 : 8);
-    out.u8(0x20);  // rows stored top first
+    out.u8(0x20); // rows stored top first
     for (int i = 0; i < mapLength; ++i) {
         out.u8(blueOf(pic.palette()[i]));
         out.u8(greenOf(pic.palette()[i]));
@@ -171,8 +176,7 @@ void TgaWriter::write(const WriteRequest& request, const std::string& path) cons
         if (depth != 24) {
             for (int x = 0; x < w; ++x) {
                 const int index = paletteIndexAt(pic, x, y);
-                row[x] = static_cast<std::uint8_t>(
-                    mono ? (meanOf(colourAt(pic, x, y)) > 127 ? 255 : 0) : index);
+                row[x] = static_cast<std::uint8_t>(mono ? (meanOf(colourAt(pic, x, y)) > 127 ? 255 : 0) : index);
             }
             src = row.data();
         }
@@ -191,7 +195,8 @@ void TgaWriter::write(const WriteRequest& request, const std::string& path) cons
 
 // ---------------------------------------------------------------- PCX / DCX
 
-std::vector<std::uint8_t> PcxWriter::encode(const WriteRequest& request) const {
+std::vector<std::uint8_t> PcxWriter::encode(const WriteRequest& request) const
+{
     requirePicture(request.picture);
     const int depth = request.params.requestedDepth();
     Bitmap holder;
@@ -203,12 +208,12 @@ std::vector<std::uint8_t> PcxWriter::encode(const WriteRequest& request) const {
     const int bitsPerPlane = depth == 1 ? 1 : 8;
     const int planes = depth == 24 ? 3 : 1;
     int bytesPerLine = (w * bitsPerPlane + 7) / 8;
-    bytesPerLine += bytesPerLine & 1;  // lines hold an even number of bytes
+    bytesPerLine += bytesPerLine & 1; // lines hold an even number of bytes
 
     ByteWriter out;
-    out.u8(10);  // manufacturer
-    out.u8(5);   // version 3.0 with palette
-    out.u8(1);   // run-length encoding
+    out.u8(10); // manufacturer
+    out.u8(5);  // version 3.0 with palette
+    out.u8(1);  // run-length encoding
     out.u8(bitsPerPlane);
     out.u16(0);
     out.u16(0);
@@ -216,7 +221,7 @@ std::vector<std::uint8_t> PcxWriter::encode(const WriteRequest& request) const {
     out.u16(h - 1);
     out.u16(72);
     out.u16(72);
-    for (int i = 0; i < 16; ++i) {  // 16-colour header palette; used by 1-bit files
+    for (int i = 0; i < 16; ++i) { // 16-colour header palette; used by 1-bit files
         const PaletteEntry c = (depth == 1 && i < static_cast<int>(pic.palette().size())) ? pic.palette()[i] : 0;
         out.u8(redOf(c));
         out.u8(greenOf(c));
@@ -225,7 +230,7 @@ std::vector<std::uint8_t> PcxWriter::encode(const WriteRequest& request) const {
     out.u8(0);
     out.u8(planes);
     out.u16(bytesPerLine);
-    out.u16(1);  // colour or black and white
+    out.u16(1); // colour or black and white
     out.u16(0);
     out.u16(0);
     out.zeros(54);
@@ -234,7 +239,7 @@ std::vector<std::uint8_t> PcxWriter::encode(const WriteRequest& request) const {
     for (int y = 0; y < h; ++y) {
         const std::uint8_t* src = pic.scanLine(y);
         if (depth == 24) {
-            for (int plane = 2; plane >= 0; --plane) {  // red, green, blue planes
+            for (int plane = 2; plane >= 0; --plane) { // red, green, blue planes
                 for (int x = 0; x < w; ++x)
                     line[x] = src[x * 3 + plane];
                 pcxRle(out, line.data(), bytesPerLine);
@@ -249,7 +254,7 @@ std::vector<std::uint8_t> PcxWriter::encode(const WriteRequest& request) const {
         }
     }
     if (depth != 24 && depth != 1) {
-        out.u8(12);  // 256-colour palette follows
+        out.u8(12); // 256-colour palette follows
         for (int i = 0; i < 256; ++i) {
             const PaletteEntry c = i < static_cast<int>(pic.palette().size()) ? pic.palette()[i] : 0;
             out.u8(redOf(c));
@@ -260,11 +265,10 @@ std::vector<std::uint8_t> PcxWriter::encode(const WriteRequest& request) const {
     return std::move(out.bytes);
 }
 
-void PcxWriter::write(const WriteRequest& request, const std::string& path) const {
-    putFile(path, encode(request));
-}
+void PcxWriter::write(const WriteRequest& request, const std::string& path) const { putFile(path, encode(request)); }
 
-void DcxWriter::write(const WriteRequest& request, const std::string& path) const {
+void DcxWriter::write(const WriteRequest& request, const std::string& path) const
+{
     const std::vector<std::uint8_t> page = PcxWriter().encode(request);
     // Identifier, then a table of 1024 page offsets ended by a zero entry.
     ByteWriter out;
@@ -282,7 +286,8 @@ namespace {
 // XOR-ed onto the screen, so a transparent pixel must be black there: any
 // other colour would show as a fringe. An icon with transparent pixels keeps
 // one palette entry for black.
-Bitmap iconColourBitmap(const Bitmap& scaled, const std::vector<std::uint8_t>& alpha, int bitCount) {
+Bitmap iconColourBitmap(const Bitmap& scaled, const std::vector<std::uint8_t>& alpha, int bitCount)
+{
     const bool anyTransparent = std::find(alpha.begin(), alpha.end(), 0) != alpha.end();
     if (bitCount == 32 || !anyTransparent)
         return bitCount >= 24 ? scaled : toIndexed(scaled, bitCount);
@@ -311,9 +316,10 @@ Bitmap iconColourBitmap(const Bitmap& scaled, const std::vector<std::uint8_t>& a
     return bitCount == 1 ? image : toIndexed(image, bitCount);
 }
 
-}  // namespace
+} // namespace
 
-void IcoWriter::write(const WriteRequest& request, const std::string& path) const {
+void IcoWriter::write(const WriteRequest& request, const std::string& path) const
+{
     requirePicture(request.picture);
     const int size = std::clamp(request.params.iconSize, 1, 256);
     int bitCount = request.params.iconBitCount;
@@ -342,13 +348,12 @@ void IcoWriter::write(const WriteRequest& request, const std::string& path) cons
     const int paletteCount = bitCount >= 24 ? 0 : (1 << bitCount);
     const int xorStride = Bitmap::strideFor(size, bitCount);
     const int andStride = Bitmap::strideFor(size, 1);
-    const std::uint32_t imageBytes =
-        40 + paletteCount * 4 + static_cast<std::uint32_t>(xorStride + andStride) * size;
+    const std::uint32_t imageBytes = 40 + paletteCount * 4 + static_cast<std::uint32_t>(xorStride + andStride) * size;
 
     ByteWriter out;
     out.u16(0);
-    out.u16(1);  // icon
-    out.u16(1);  // one image
+    out.u16(1); // icon
+    out.u16(1); // one image
     out.u8(size >= 256 ? 0 : size);
     out.u8(size >= 256 ? 0 : size);
     out.u8(bitCount == 4 ? 16 : bitCount == 1 ? 2 : 0);
@@ -359,7 +364,7 @@ void IcoWriter::write(const WriteRequest& request, const std::string& path) cons
     out.u32(22);
     out.u32(40);
     out.u32(size);
-    out.u32(size * 2);  // colour rows and mask rows together
+    out.u32(size * 2); // colour rows and mask rows together
     out.u16(1);
     out.u16(bitCount);
     out.u32(0);
@@ -405,7 +410,8 @@ void IcoWriter::write(const WriteRequest& request, const std::string& path) cons
 
 // ---------------------------------------------------------------- PBM / PGM / PPM
 
-void PnmWriter::write(const WriteRequest& request, const std::string& path) const {
+void PnmWriter::write(const WriteRequest& request, const std::string& path) const
+{
     requirePicture(request.picture);
     Kind kind = m_kind;
     if (kind == Kind::Any)
@@ -414,8 +420,8 @@ void PnmWriter::write(const WriteRequest& request, const std::string& path) cons
     const int w = src.width(), h = src.height();
     const char* magic = kind == Kind::Bitmap ? "P4" : kind == Kind::GreyMap ? "P5" : "P6";
     char header[64];
-    const int n = std::snprintf(header, sizeof header, "%s\n%d %d\n%s", magic, w, h,
-                                kind == Kind::Bitmap ? "" : "255\n");
+    const int n =
+        std::snprintf(header, sizeof header, "%s\n%d %d\n%s", magic, w, h, kind == Kind::Bitmap ? "" : "255\n");
     ByteWriter out;
     out.append({reinterpret_cast<const std::uint8_t*>(header), static_cast<std::size_t>(n)});
     Bitmap holder;
@@ -452,4 +458,4 @@ void PnmWriter::write(const WriteRequest& request, const std::string& path) cons
     putFile(path, out.bytes);
 }
 
-}  // namespace framory
+} // namespace framory

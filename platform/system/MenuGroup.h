@@ -7,8 +7,8 @@
 namespace framory::system {
 
 struct MenuEntry {
-    const char* file;   // in the applications folder
-    const char* name;   // the name menus show; it says what it belongs to
+    const char* file; // in the applications folder
+    const char* name; // the name menus show; it says what it belongs to
 };
 
 // In the order the uninstall list names them.
@@ -19,7 +19,7 @@ inline constexpr MenuEntry kMenuEntries[] = {
     {"framory-web.desktop", "Framory on the Web"},
 };
 inline constexpr char kMenuGroupName[] = "Framory";
-inline constexpr char kDirectoryFile[] = "Framory.directory";  // in the desktop-directories folder
-inline constexpr char kMenuFile[] = "Framory.menu";            // in the applications-merged folder
+inline constexpr char kDirectoryFile[] = "Framory.directory"; // in the desktop-directories folder
+inline constexpr char kMenuFile[] = "Framory.menu";           // in the applications-merged folder
 
 } // namespace framory::system

@@ -33,7 +33,8 @@ int Fd::release()
 
 void Fd::reset()
 {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0)
+        ::close(fd_);
     fd_ = -1;
 }
 
@@ -62,7 +63,8 @@ Fd openFolderFromRoot(const QString& path)
         return Fd();
     }
     Fd dir(::open("/", kFolderFlags));
-    if (!dir.ok() || path == "/") return dir;
+    if (!dir.ok() || path == "/")
+        return dir;
     return openFolderBelow(dir.get(), path.mid(1));
 }
 
@@ -71,7 +73,8 @@ Fd openFolderBelow(int folder, const QString& relative)
     const QStringList parts = relative.split('/');
     Fd dir(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
     for (const QString& part : parts) {
-        if (!dir.ok()) return dir;
+        if (!dir.ok())
+            return dir;
         if (!cleanComponent(part)) {
             errno = EINVAL;
             return Fd();
@@ -91,29 +94,36 @@ bool splitCleanPath(const QString& path, QString* folder, QString* name)
     return true;
 }
 
-bool writeFileIn(int folder, const QString& name, mode_t mode,
-                 const std::function<bool(QIODevice& out, QString* error)>& fill, QString* error)
+bool writeFileIn(int folder,
+                 const QString& name,
+                 mode_t mode,
+                 const std::function<bool(QIODevice& out, QString* error)>& fill,
+                 QString* error)
 {
     if (!cleanComponent(name)) {
-        if (error) *error = name + ": " + errnoText(EINVAL);
+        if (error)
+            *error = name + ": " + errnoText(EINVAL);
         return false;
     }
     const QByteArray tmp = temporaryName(name);
     const int fd = ::openat(folder, tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
-        if (error) *error = name + ": " + errnoText(errno);
+        if (error)
+            *error = name + ": " + errnoText(errno);
         return false;
     }
     QFile out;
     if (!out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         ::unlinkat(folder, tmp.constData(), 0);
-        if (error) *error = name + ": " + out.errorString();
+        if (error)
+            *error = name + ": " + out.errorString();
         return false;
     }
     QString why;
     bool ok = fill(out, &why) && out.flush();
-    if (!ok && why.isEmpty()) why = out.errorString();
+    if (!ok && why.isEmpty())
+        why = out.errorString();
     if (ok && ::fchmod(fd, mode) != 0) {
         ok = false;
         why = errnoText(errno);
@@ -121,13 +131,15 @@ bool writeFileIn(int folder, const QString& name, mode_t mode,
     out.close();
     if (!ok) {
         ::unlinkat(folder, tmp.constData(), 0);
-        if (error) *error = name + ": " + why;
+        if (error)
+            *error = name + ": " + why;
         return false;
     }
     if (::renameat(folder, tmp.constData(), folder, QFile::encodeName(name).constData()) != 0) {
         const int err = errno;
         ::unlinkat(folder, tmp.constData(), 0);
-        if (error) *error = name + ": " + errnoText(err);
+        if (error)
+            *error = name + ": " + errnoText(err);
         return false;
     }
     return true;
@@ -135,36 +147,41 @@ bool writeFileIn(int folder, const QString& name, mode_t mode,
 
 bool writeFileIn(int folder, const QString& name, mode_t mode, const QByteArray& bytes, QString* error)
 {
-    return writeFileIn(folder, name, mode, [&](QIODevice& out, QString*) {
-        return out.write(bytes) == bytes.size();
-    }, error);
+    return writeFileIn(
+        folder, name, mode, [&](QIODevice& out, QString*) { return out.write(bytes) == bytes.size(); }, error);
 }
 
-bool writeFileAt(const QString& folderPath, const QString& name, mode_t mode, const QByteArray& bytes,
-                 QString* error)
+bool writeFileAt(const QString& folderPath, const QString& name, mode_t mode, const QByteArray& bytes, QString* error)
 {
     Fd folder(::open(QFile::encodeName(folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder.ok()) {
-        if (error) *error = folderPath + ": " + errnoText(errno);
+        if (error)
+            *error = folderPath + ": " + errnoText(errno);
         return false;
     }
     return writeFileIn(folder.get(), name, mode, bytes, error);
 }
 
-bool writeFileAsUser(uid_t uid, gid_t gid, const QString& folderPath, const QString& name, mode_t mode,
-                     const QByteArray& bytes, QString* error)
+bool writeFileAsUser(uid_t uid,
+                     gid_t gid,
+                     const QString& folderPath,
+                     const QString& name,
+                     mode_t mode,
+                     const QByteArray& bytes,
+                     QString* error)
 {
     if (uid == ::geteuid()) {
         QDir().mkpath(folderPath);
         return writeFileAt(folderPath, name, mode, bytes, error);
     }
     if (!cleanComponent(name) || !folderPath.startsWith('/')) {
-        if (error) *error = name + ": " + errnoText(EINVAL);
+        if (error)
+            *error = name + ": " + errnoText(EINVAL);
         return false;
     }
     // Everything the child needs is made before the fork: after it only
     // plain system calls run.
-    std::vector<QByteArray> prefixes;  // the folder and its parents, to create if missing
+    std::vector<QByteArray> prefixes; // the folder and its parents, to create if missing
     const QStringList parts = QDir::cleanPath(folderPath).split('/', Qt::SkipEmptyParts);
     QString walked;
     for (const QString& p : parts) {
@@ -177,23 +194,28 @@ bool writeFileAsUser(uid_t uid, gid_t gid, const QString& folderPath, const QStr
 
     const pid_t pid = ::fork();
     if (pid < 0) {
-        if (error) *error = name + ": " + errnoText(errno);
+        if (error)
+            *error = name + ": " + errnoText(errno);
         return false;
     }
     if (pid == 0) {
         if (::setgroups(1, &gid) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0)
             ::_exit(errno ? errno : EPERM);
         ::umask(022);
-        for (const QByteArray& p : prefixes) ::mkdir(p.constData(), 0755);
+        for (const QByteArray& p : prefixes)
+            ::mkdir(p.constData(), 0755);
         const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir < 0) ::_exit(errno);
+        if (dir < 0)
+            ::_exit(errno);
         const int fd = ::openat(dir, tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) ::_exit(errno);
+        if (fd < 0)
+            ::_exit(errno);
         const char* data = bytes.constData();
         size_t left = size_t(bytes.size());
         while (left > 0) {
             const ssize_t n = ::write(fd, data, left);
-            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno == EINTR)
+                continue;
             if (n <= 0) {
                 const int err = n < 0 ? errno : EIO;
                 ::unlinkat(dir, tmp.constData(), 0);
@@ -202,8 +224,8 @@ bool writeFileAsUser(uid_t uid, gid_t gid, const QString& folderPath, const QStr
             data += n;
             left -= size_t(n);
         }
-        if (::fchmod(fd, mode) != 0 || ::close(fd) != 0
-            || ::renameat(dir, tmp.constData(), dir, target.constData()) != 0) {
+        if (::fchmod(fd, mode) != 0 || ::close(fd) != 0 ||
+            ::renameat(dir, tmp.constData(), dir, target.constData()) != 0) {
             const int err = errno;
             ::unlinkat(dir, tmp.constData(), 0);
             ::_exit(err);
@@ -211,11 +233,12 @@ bool writeFileAsUser(uid_t uid, gid_t gid, const QString& folderPath, const QStr
         ::_exit(0);
     }
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return true;
     if (error)
-        *error = folderPath + "/" + name + ": "
-                 + errnoText(WIFEXITED(status) ? WEXITSTATUS(status) : EINTR);
+        *error = folderPath + "/" + name + ": " + errnoText(WIFEXITED(status) ? WEXITSTATUS(status) : EINTR);
     return false;
 }
 

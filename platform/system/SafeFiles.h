@@ -52,20 +52,27 @@ bool splitCleanPath(const QString& path, QString* folder, QString* name);
 // name (O_CREAT | O_EXCL | O_NOFOLLOW), filled by `fill`, given `mode`, then
 // renamed over `name` within the same folder. A link planted as `name` is
 // replaced, never written through; a reader never sees half a file.
-bool writeFileIn(int folder, const QString& name, mode_t mode,
-                 const std::function<bool(QIODevice& out, QString* error)>& fill, QString* error);
+bool writeFileIn(int folder,
+                 const QString& name,
+                 mode_t mode,
+                 const std::function<bool(QIODevice& out, QString* error)>& fill,
+                 QString* error);
 bool writeFileIn(int folder, const QString& name, mode_t mode, const QByteArray& bytes, QString* error);
 
 // The same, for a folder given by path: the folder may be reached through
 // links (it is the caller's own place), the file itself never is.
-bool writeFileAt(const QString& folderPath, const QString& name, mode_t mode, const QByteArray& bytes,
-                 QString* error);
+bool writeFileAt(const QString& folderPath, const QString& name, mode_t mode, const QByteArray& bytes, QString* error);
 
 // Writes the file as the user `uid`/`gid` (a child process that drops to
 // that user does it), so the file belongs to that user and the write can
 // reach nothing that user could not reach. Used by root for a file in a
 // normal user's folder. Falls back to writeFileAt when uid is this process's.
-bool writeFileAsUser(uid_t uid, gid_t gid, const QString& folderPath, const QString& name, mode_t mode,
-                     const QByteArray& bytes, QString* error);
+bool writeFileAsUser(uid_t uid,
+                     gid_t gid,
+                     const QString& folderPath,
+                     const QString& name,
+                     mode_t mode,
+                     const QByteArray& bytes,
+                     QString* error);
 
 } // namespace framory::system

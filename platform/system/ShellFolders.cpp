@@ -10,10 +10,7 @@
 
 namespace framory::system {
 
-bool IsAdministrator()
-{
-    return geteuid() == 0;
-}
+bool IsAdministrator() { return geteuid() == 0; }
 
 QString withoutTrailingSlash(QString path)
 {
@@ -24,7 +21,8 @@ QString withoutTrailingSlash(QString path)
 
 QString resolvedPath(const QString& path)
 {
-    if (path.isEmpty()) return path;
+    if (path.isEmpty())
+        return path;
     QString existing = QDir::cleanPath(path);
     QString rest;
     while (!QFileInfo::exists(existing) && existing != "/" && !existing.isEmpty()) {
@@ -33,7 +31,8 @@ QString resolvedPath(const QString& path)
         existing = info.path();
     }
     const QString canonical = QFileInfo(existing).canonicalFilePath();
-    if (canonical.isEmpty()) return path;
+    if (canonical.isEmpty())
+        return path;
     return withoutTrailingSlash(canonical == "/" ? rest.isEmpty() ? "/" : rest : canonical + rest);
 }
 
@@ -42,7 +41,8 @@ std::optional<UserAccount> UserAccount::ofUid(uid_t uid)
     struct passwd pw;
     struct passwd* found = nullptr;
     char buf[4096];
-    if (::getpwuid_r(uid, &pw, buf, sizeof buf, &found) != 0 || !found) return std::nullopt;
+    if (::getpwuid_r(uid, &pw, buf, sizeof buf, &found) != 0 || !found)
+        return std::nullopt;
     UserAccount a;
     a.uid = pw.pw_uid;
     a.gid = pw.pw_gid;
@@ -53,7 +53,8 @@ std::optional<UserAccount> UserAccount::ofUid(uid_t uid)
 
 std::optional<UserAccount> realUserBehindRoot()
 {
-    if (::geteuid() != 0) return std::nullopt;
+    if (::geteuid() != 0)
+        return std::nullopt;
     std::optional<UserAccount> user;
     const QByteArray sudoUser = qgetenv("SUDO_USER");
     const QByteArray pkexecUid = qgetenv("PKEXEC_UID");
@@ -66,9 +67,11 @@ std::optional<UserAccount> realUserBehindRoot()
     } else if (!pkexecUid.isEmpty()) {
         bool ok = false;
         const uint uid = pkexecUid.toUInt(&ok);
-        if (ok) user = UserAccount::ofUid(uid_t(uid));
+        if (ok)
+            user = UserAccount::ofUid(uid_t(uid));
     }
-    if (user && user->uid == 0) return std::nullopt;
+    if (user && user->uid == 0)
+        return std::nullopt;
     return user;
 }
 
@@ -78,12 +81,16 @@ QString desktopFolderBelow(const QString& home)
     if (dirs.open(QIODevice::ReadOnly)) {
         for (const QByteArray& raw : dirs.readAll().split('\n')) {
             const QByteArray line = raw.trimmed();
-            if (!line.startsWith("XDG_DESKTOP_DIR=")) continue;
+            if (!line.startsWith("XDG_DESKTOP_DIR="))
+                continue;
             QString value = QString::fromUtf8(line.mid(16));
-            if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"')) value = value.mid(1, value.size() - 2);
-            if (value.startsWith("$HOME")) value = home + value.mid(5);
+            if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
+                value = value.mid(1, value.size() - 2);
+            if (value.startsWith("$HOME"))
+                value = home + value.mid(5);
             value = QDir::cleanPath(value);
-            if (value.startsWith('/')) return withoutTrailingSlash(value);
+            if (value.startsWith('/'))
+                return withoutTrailingSlash(value);
         }
     }
     return home + "/Desktop";
@@ -103,8 +110,10 @@ ShellFolders ShellFolders::fromSystem()
             f.desktopOwner = real;
         }
     } else {
-        const QString data = withoutTrailingSlash(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
-        const QString config = withoutTrailingSlash(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+        const QString data =
+            withoutTrailingSlash(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+        const QString config =
+            withoutTrailingSlash(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
         f.programs = withoutTrailingSlash(QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation));
         f.directories = data + "/desktop-directories";
         f.menus = config + "/menus/applications-merged";

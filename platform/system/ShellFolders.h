@@ -30,11 +30,11 @@ struct UserAccount {
 std::optional<UserAccount> realUserBehindRoot();
 
 struct ShellFolders {
-    QString documents;    // no trailing slash
-    QString desktop;      // no trailing slash
-    QString programs;     // the applications folder menus read
-    QString directories;  // the desktop-directories folder beside it
-    QString menus;        // the applications-merged folder of menu files
+    QString documents;   // no trailing slash
+    QString desktop;     // no trailing slash
+    QString programs;    // the applications folder menus read
+    QString directories; // the desktop-directories folder beside it
+    QString menus;       // the applications-merged folder of menu files
     // The owner of the desktop launcher when it is not this process's user:
     // a root install made through sudo puts it on the real user's desktop.
     std::optional<UserAccount> desktopOwner;

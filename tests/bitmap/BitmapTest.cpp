@@ -6,9 +6,11 @@ using framory::Bitmap;
 
 TEST(Bitmap, RowsArePaddedToFourBytes)
 {
-    struct Case { int width, bits, stride; };
-    for (const Case c : {Case{321, 24, 964}, Case{320, 24, 960}, Case{1, 24, 4}, Case{3, 8, 4},
-                         Case{5, 8, 8}, Case{33, 1, 8}, Case{9, 4, 8}, Case{0, 24, 0}}) {
+    struct Case {
+        int width, bits, stride;
+    };
+    for (const Case c : {Case{321, 24, 964}, Case{320, 24, 960}, Case{1, 24, 4}, Case{3, 8, 4}, Case{5, 8, 8},
+                         Case{33, 1, 8}, Case{9, 4, 8}, Case{0, 24, 0}}) {
         EXPECT_EQ(Bitmap::strideFor(c.width, c.bits), c.stride) << c.width << "x" << c.bits;
     }
     Bitmap b(321, 7);

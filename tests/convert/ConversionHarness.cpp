@@ -178,8 +178,10 @@ unsigned BmpPixel(const QString& path, int x, int y)
     const QByteArray b = ConversionTest::ReadAll(path);
     if (b.size() < 54)
         return 0xFFFFFFFF;
-    auto u32 = [&](int at) { return quint32(quint8(b[at])) | quint32(quint8(b[at + 1])) << 8 |
-                                    quint32(quint8(b[at + 2])) << 16 | quint32(quint8(b[at + 3])) << 24; };
+    auto u32 = [&](int at) {
+        return quint32(quint8(b[at])) | quint32(quint8(b[at + 1])) << 8 | quint32(quint8(b[at + 2])) << 16 |
+               quint32(quint8(b[at + 3])) << 24;
+    };
     const int offset = int(u32(10)), width = int(u32(18));
     const int height = int(qint32(u32(22)));
     const int bits = quint8(b[28]) | quint8(b[29]) << 8;
@@ -187,7 +189,7 @@ unsigned BmpPixel(const QString& path, int x, int y)
     const int row = height > 0 ? height - 1 - y : y;
     const qsizetype at = offset + qsizetype(row) * stride + x * 3;
     if (bits != 24 || x < 0 || x >= width || y < 0 || y >= std::abs(height) || at + 3 > b.size())
-        return 0xFFFFFFFF;  // not a true-colour picture, or outside it
+        return 0xFFFFFFFF; // not a true-colour picture, or outside it
     return unsigned(quint8(b[at + 2])) << 16 | unsigned(quint8(b[at + 1])) << 8 | unsigned(quint8(b[at]));
 }
 

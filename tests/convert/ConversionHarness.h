@@ -45,7 +45,7 @@ public:
     static QByteArray ReadAll(const QString& path);
     static void WriteAll(const QString& path, const QByteArray& bytes);
 
-    std::unique_ptr<QTemporaryDir> work;  // output folders of one test
+    std::unique_ptr<QTemporaryDir> work; // output folders of one test
     QString Out(const QString& sub) const { return work->filePath(sub); }
 
     static framory::DialogAnswerer* answerer;

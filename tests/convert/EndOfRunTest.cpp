@@ -39,8 +39,7 @@ TEST_F(ConversionTest, TheEndOfARunSaysWhatHappened)
         bool finish, failure, nothing;
     };
     const auto keepExisting = [](int, const QString& message) {
-        return message.contains(QLatin1String("already exist")) ? framory::SureAnswer::No
-                                                                : framory::SureAnswer::Cancel;
+        return message.contains(QLatin1String("already exist")) ? framory::SureAnswer::No : framory::SureAnswer::Cancel;
     };
     const std::vector<Row> rows = {
         {"all written", [](const QString&) {}, 2, 0, true, false, false},
@@ -78,7 +77,7 @@ TEST_F(ConversionTest, TheEndOfARunSaysWhatHappened)
             EXPECT_TRUE(Asked(QStringLiteral("clip160x120_25fps_10.9s1.png:")));
             EXPECT_FALSE(Asked(QStringLiteral("/.clip160x120")));
         }
-        SetUp();  // fresh answers for the next row
+        SetUp(); // fresh answers for the next row
     }
 }
 
@@ -93,7 +92,7 @@ TEST_F(ConversionTest, AStoppedRunStillReportsThePicturesItCouldNotWrite)
     QObject::connect(&hand, &QTimer::timeout, [&] {
         if (Converting && RUN_FORM->Gauge1->value() >= 5) {
             hand.stop();
-            CancelRequested = true;  // as the Run button does during a run
+            CancelRequested = true; // as the Run button does during a run
         }
     });
     hand.start();

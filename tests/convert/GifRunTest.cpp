@@ -23,7 +23,7 @@ struct GifFacts {
     int frames = 0;
     int localTables = 0;
     QList<int> delays;
-    QList<int> loopAt;  // frame index each looping extension precedes
+    QList<int> loopAt; // frame index each looping extension precedes
     QList<int> loopCounts;
 };
 
@@ -73,7 +73,7 @@ GifFacts ReadGif(const QByteArray& b)
                 ++g.localTables;
                 p += 3 * (1 << ((f & 7) + 1));
             }
-            ++p;  // LZW minimum code size
+            ++p; // LZW minimum code size
             skipSubBlocks();
             ++g.frames;
         } else {
@@ -121,7 +121,7 @@ TEST_F(GifRunTest, EachQualityWritesOneLoopingAnimationWithItsDelays)
         bool webPalette;
     };
     const Case cases[] = {
-        {&TRUN_FORM::RadioButton3, "", 5, false},     // empty field: 50 ms
+        {&TRUN_FORM::RadioButton3, "", 5, false}, // empty field: 50 ms
         {&TRUN_FORM::RadioButton4, "0", 0, true},
         {&TRUN_FORM::RadioButton5, "155", 15, true},
     };
@@ -135,9 +135,9 @@ TEST_F(GifRunTest, EachQualityWritesOneLoopingAnimationWithItsDelays)
         ASSERT_TRUE(g.ok) << n;
         EXPECT_EQ(g.frames, 10) << n;
         EXPECT_EQ(g.delays, QList<int>(10, c.hundredths)) << n;
-        EXPECT_EQ(g.loopAt, QList<int>{0}) << n;  // on the first frame only
+        EXPECT_EQ(g.loopAt, QList<int>{0}) << n; // on the first frame only
         EXPECT_EQ(g.loopCounts, QList<int>{0}) << n;
-        EXPECT_EQ(g.localTables, 0) << n;          // every frame uses the one table
+        EXPECT_EQ(g.localTables, 0) << n; // every frame uses the one table
         if (c.webPalette) {
             QSet<unsigned> web;
             for (unsigned r = 0; r < 256; r += 51)
@@ -147,7 +147,7 @@ TEST_F(GifRunTest, EachQualityWritesOneLoopingAnimationWithItsDelays)
             web.insert(0);
             EXPECT_TRUE(web.contains(g.globalTable)) << n;
         } else {
-            EXPECT_GT(g.globalTable.size(), 16) << n;  // a palette made for these pictures
+            EXPECT_GT(g.globalTable.size(), 16) << n; // a palette made for these pictures
         }
         EXPECT_EQ(Identify(GifOf(out), "%n"), "10");
     }
@@ -217,7 +217,7 @@ TEST_F(GifRunTest, AStoppedRunLeavesTheOldFileUntouched)
     hand.setInterval(1);
     QObject::connect(&hand, &QTimer::timeout, [&] {
         if (Converting && RUN_FORM->Gauge1->value() >= 3) {
-            framory::ClickWidget(RUN_FORM->KivButton2);  // the close button stops too
+            framory::ClickWidget(RUN_FORM->KivButton2); // the close button stops too
             hand.stop();
         }
     });

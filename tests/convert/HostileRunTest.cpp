@@ -47,7 +47,7 @@ TEST_F(ConversionTest, HostileSurroundingsDuringARunLoseNoPictureSilently)
 {
     struct Row {
         const char* name;
-        bool picturesFail;  // the pictures after the act cannot be written
+        bool picturesFail; // the pictures after the act cannot be written
         std::function<void(const QString& video, const QString& out)> act;
     };
     std::unique_ptr<FileSizeLimit> full;
@@ -67,7 +67,7 @@ TEST_F(ConversionTest, HostileSurroundingsDuringARunLoseNoPictureSilently)
         Open(video);
         const QString out = Out(QString::fromLatin1(row.name).replace(QLatin1Char(' '), QLatin1Char('_')));
         answerer->Seen.clear();
-        Range(0, 10000000, 5);  // 50 pictures
+        Range(0, 10000000, 5); // 50 pictures
         QTimer hand;
         hand.setInterval(1);
         QObject::connect(&hand, &QTimer::timeout, [&] {
@@ -77,7 +77,7 @@ TEST_F(ConversionTest, HostileSurroundingsDuringARunLoseNoPictureSilently)
             }
         });
         hand.start();
-        RunTo(out, 1);  // BMP, 57 KB a picture
+        RunTo(out, 1); // BMP, 57 KB a picture
         full.reset();
 
         const TRUN_FORM::RunFigures& run = RUN_FORM->LastRun();

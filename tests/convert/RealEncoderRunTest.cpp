@@ -20,7 +20,7 @@ using namespace convtest;
 namespace {
 
 struct RunCase {
-    std::int64_t start;  // microseconds
+    std::int64_t start; // microseconds
     std::int64_t length;
     double ips;
 };
@@ -39,7 +39,8 @@ void ExpectEveryPictureIsTheRightFrame(ConversionTest& test, const QString& clip
         test.RunTo(folder, 1);
         const QStringList files = test.Files(folder);
         const int count = std::max(1, int(std::nearbyint((end - c.start) / 1e6 * c.ips)));
-        const std::string what = clip.toStdString() + " from " + std::to_string(c.start) + " at " + std::to_string(c.ips);
+        const std::string what =
+            clip.toStdString() + " from " + std::to_string(c.start) + " at " + std::to_string(c.ips);
         ASSERT_EQ(files.size(), count) << what;
         const std::int64_t step = std::llround(1000000.0 / c.ips);
         for (int r = 0; r < files.size(); ++r) {
@@ -60,16 +61,21 @@ TEST_P(RealEncoderRun, EveryPictureIsTheFirstFrameAtOrAfterItsTime)
     Open(indexclips::Path(clip));
     ExpectEveryPictureIsTheRightFrame(*this, clip,
                                       {
-                                          {1100000, 2000000, 2},      // forward, gaps between pictures
-                                          {450000, 5000000, 0.3},     // a seek for each picture
-                                          {2700000, 1000000, 7.5},    // forward from the middle of a group
-                                          {3350000, 600000, 30},      // pictures closer than the frames
+                                          {1100000, 2000000, 2},   // forward, gaps between pictures
+                                          {450000, 5000000, 0.3},  // a seek for each picture
+                                          {2700000, 1000000, 7.5}, // forward from the middle of a group
+                                          {3350000, 600000, 30},   // pictures closer than the frames
                                       });
 }
 
-INSTANTIATE_TEST_SUITE_P(Clips, RealEncoderRun,
-                         ::testing::Values("h264_bframes_offset.ts", "mpeg2_bframes.vob", "mpeg2_bframes.mpg",
-                                           "mpeg2_no_duration.m2v", "vp9_vfr.webm", "vp8_vfr.webm"),
+INSTANTIATE_TEST_SUITE_P(Clips,
+                         RealEncoderRun,
+                         ::testing::Values("h264_bframes_offset.ts",
+                                           "mpeg2_bframes.vob",
+                                           "mpeg2_bframes.mpg",
+                                           "mpeg2_no_duration.m2v",
+                                           "vp9_vfr.webm",
+                                           "vp8_vfr.webm"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              QString name = QString::fromLatin1(info.param);
                              return name.replace(QLatin1Char('.'), QLatin1Char('_')).toStdString();
@@ -83,8 +89,7 @@ TEST_F(ConversionTest, ClipsShorterThanASecondOpenAndGivePictures)
     EXPECT_EQ(Form1->VideoDuration, 400000);
     EXPECT_EQ(Form1->frame_info->text(), QStringLiteral("12"));
     EXPECT_EQ(Form1->fps_info->text(), QStringLiteral("30 FPS"));
-    ExpectEveryPictureIsTheRightFrame(*this, QStringLiteral("h264_0.4s.mp4"),
-                                      {{0, 400000, 30}, {100000, 400000, 1}});
+    ExpectEveryPictureIsTheRightFrame(*this, QStringLiteral("h264_0.4s.mp4"), {{0, 400000, 30}, {100000, 400000, 1}});
 
     Open(indexclips::Path(QStringLiteral("h264_one_frame.mp4")));
     EXPECT_GT(Form1->VideoDuration, 0);
@@ -137,8 +142,9 @@ TEST_F(ConversionTest, PicturesPastTheReadableDataAreReported)
     const int last = indexclips::FirstAtOrAfter(times, run.repeatedFrom);
     for (int r = 5 - run.repeated; r < 5; ++r)
         EXPECT_EQ(indexclips::NumberShown(QImage(out + QLatin1Char('/') + files[r])), last) << r;
-    EXPECT_TRUE(Asked(QStringLiteral("%1 of the pictures repeat the last readable frame:\r   the video could not be read past ")
-                          .arg(run.repeated)));
+    EXPECT_TRUE(
+        Asked(QStringLiteral("%1 of the pictures repeat the last readable frame:\r   the video could not be read past ")
+                  .arg(run.repeated)));
 }
 
 } // namespace

@@ -38,7 +38,7 @@ TEST_F(ConversionTest, TenSecondsAtTwoPerSecondThenYesAllOnTheSecondRun)
 {
     Open(Corpus("clip160x120_25fps_10.9s.avi"));
     Range(0, 10000000, 2);
-    const QString out = Out("pictures");  // one new level: made by the run
+    const QString out = Out("pictures"); // one new level: made by the run
     RunTo(out, 0);
     QStringList expected;
     for (int i = 0; i < 20; ++i)
@@ -85,7 +85,9 @@ TEST_F(ConversionTest, EachPictureIsTheFirstFrameAtOrAfterItsTimeAndNoKeepsTheOl
     RunTo(base, 1);
     ASSERT_EQ(Files(base).size(), 10);
     for (int r = 0; r < 10; ++r)
-        EXPECT_EQ(BmpPixel(base + QStringLiteral("/index_colour_64x48_25fps%1.bmp").arg(r, 2, 10, QLatin1Char('0')), 10, 10) >> 16,
+        EXPECT_EQ(BmpPixel(base + QStringLiteral("/index_colour_64x48_25fps%1.bmp").arg(r, 2, 10, QLatin1Char('0')), 10,
+                           10) >>
+                      16,
                   unsigned(5 * r))
             << "picture " << r;
 
@@ -116,7 +118,7 @@ TEST_F(ConversionTest, EveryAnswerNoWritesNothingAndAsksNoClosingQuestion)
     for (int i = 0; i < 4; ++i)
         WriteAll(out + QStringLiteral("/clip160x120_25fps_10.9s%1.png").arg(i), "mine");
     answerer->OnSure = [](int mode, const QString&) {
-        return mode == 2 ? framory::SureAnswer::Close : framory::SureAnswer::Ok;  // the close button acts as No
+        return mode == 2 ? framory::SureAnswer::Close : framory::SureAnswer::Ok; // the close button acts as No
     };
     Range(0, 2000000, 2);
     RunTo(out, 6);
@@ -256,8 +258,10 @@ TEST_F(ConversionTest, OpeningVideosInTurnShowsEachOne)
         const char* name;
         int width;
     };
-    const Case cases[] = {{"clip160x120_25fps_10.9s.avi", 160}, {"index_colour_64x48_25fps.nut", 64},
-                          {"clip160x120_25fps_10.9s.avi", 160}, {"clip160x120_25fps_10.9s.avi", 160},
+    const Case cases[] = {{"clip160x120_25fps_10.9s.avi", 160},
+                          {"index_colour_64x48_25fps.nut", 64},
+                          {"clip160x120_25fps_10.9s.avi", 160},
+                          {"clip160x120_25fps_10.9s.avi", 160},
                           {"index_colour_64x48_25fps.nut", 64}};
     int n = 0;
     for (const Case& c : cases) {
@@ -286,25 +290,48 @@ TEST_F(ConversionTest, FormatOptionsReachTheFile)
         {"jpeg quality and EXIF", 0, [](TRUN_FORM* f) { f->jpeg_quality->setValue(37); }, "jpg",
          "%m %Q %[EXIF:Make]|%[EXIF:Model]|%[EXIF:Software]", "JPEG 37 Kiv|Quib Digital Studio|Loopwick"},
         {"bmp black and white", 1, [](TRUN_FORM* f) { f->bmp_bw->click(); }, "bmp", "%m %z %k", "BMP3 1 2"},
-        {"bmp dithered black and white", 1, [](TRUN_FORM* f) { f->bmp_bw1->click(); }, "bmp", "%m %z %k",
-         "BMP3 1 2"},
+        {"bmp dithered black and white", 1, [](TRUN_FORM* f) { f->bmp_bw1->click(); }, "bmp", "%m %z %k", "BMP3 1 2"},
         {"bmp 16 colours", 1, [](TRUN_FORM* f) { f->bmp_16->click(); }, "bmp", "%m %[colors]", "BMP3 16"},
         {"bmp true colour", 1, [](TRUN_FORM* f) { f->bmp_24->click(); }, "bmp", "%m %[type]", "BMP3 TrueColor"},
         {"still gif", 2, {}, "gif", "%m %[type]", "GIF Palette"},
-        {"targa rle 256", 3, [](TRUN_FORM* f) { f->tga_256->click(); f->tga_comession->setChecked(true); }, "tga",
-         "%m %C %[type]", "TGA RLE Palette"},
-        {"tiff lzw true colour", 4, [](TRUN_FORM* f) { f->TIF_24->click(); f->TIF_COMBOBOX1->setCurrentIndex(1); },
+        {"targa rle 256", 3,
+         [](TRUN_FORM* f) {
+             f->tga_256->click();
+             f->tga_comession->setChecked(true);
+         },
+         "tga", "%m %C %[type]", "TGA RLE Palette"},
+        {"tiff lzw true colour", 4,
+         [](TRUN_FORM* f) {
+             f->TIF_24->click();
+             f->TIF_COMBOBOX1->setCurrentIndex(1);
+         },
          "tif", "%m %C %[type]", "TIFF LZW TrueColor"},
-        {"tiff zip monochrome", 4, [](TRUN_FORM* f) { f->TIF_BW->click(); f->TIF_COMBOBOX1->setCurrentIndex(3); },
+        {"tiff zip monochrome", 4,
+         [](TRUN_FORM* f) {
+             f->TIF_BW->click();
+             f->TIF_COMBOBOX1->setCurrentIndex(3);
+         },
          "tif", "%m %C %z", "TIFF Zip 1"},
-        {"tiff jpeg", 4, [](TRUN_FORM* f) { f->TIF_24->click(); f->TIF_COMBOBOX1->setCurrentIndex(2); }, "tif",
-         "%m %C", "TIFF JPEG"},
+        {"tiff jpeg", 4,
+         [](TRUN_FORM* f) {
+             f->TIF_24->click();
+             f->TIF_COMBOBOX1->setCurrentIndex(2);
+         },
+         "tif", "%m %C", "TIFF JPEG"},
         {"pcx", 5, {}, "pcx", "%m %[type]", "PCX Palette"},
         {"png palette", 6, {}, "png", "%m %[png:IHDR.color-type-orig]", "PNG 3"},
-        {"icon 64 true colour", 7, [](TRUN_FORM* f) { f->ico_size_64->click(); f->ico_32->click(); }, "ico",
-         "%m %wx%h", "ICO 64x64"},
-        {"icon 16 with 16 colours", 7, [](TRUN_FORM* f) { f->ico_size_16->click(); f->ico_16->click(); }, "ico",
-         "%m %wx%h", "ICO 16x16"},
+        {"icon 64 true colour", 7,
+         [](TRUN_FORM* f) {
+             f->ico_size_64->click();
+             f->ico_32->click();
+         },
+         "ico", "%m %wx%h", "ICO 64x64"},
+        {"icon 16 with 16 colours", 7,
+         [](TRUN_FORM* f) {
+             f->ico_size_16->click();
+             f->ico_16->click();
+         },
+         "ico", "%m %wx%h", "ICO 16x16"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -324,7 +351,7 @@ TEST_F(ConversionTest, FormatOptionsReachTheFile)
 // other colours stay opaque. Read back as the alpha of a pixel.
 TEST_F(ConversionTest, IconTransparentColourIsTransparentInTheFile)
 {
-    Open(Corpus("index_colour_64x48_25fps.nut"));  // frame 0 is flat (0, 255, 128)
+    Open(Corpus("index_colour_64x48_25fps.nut")); // frame 0 is flat (0, 255, 128)
     struct Case {
         const char* name;
         QColor colour;
@@ -348,7 +375,7 @@ TEST_F(ConversionTest, IconTransparentColourIsTransparentInTheFile)
             f->ico_size_32->click();
             (f->*c.depth)->click();
             f->ico_tc->setChecked(true);
-            framory::ClickWidget(f->ico_c);  // the swatch opens the colour dialog
+            framory::ClickWidget(f->ico_c); // the swatch opens the colour dialog
         });
         const QString file = out + QStringLiteral("/index_colour_64x48_25fps0.ico");
         ASSERT_TRUE(QFileInfo::exists(file)) << c.name;
@@ -374,7 +401,7 @@ TEST_F(ConversionTest, PicturesThatCannotBeWrittenAreCountedAndReported)
     EXPECT_TRUE(answerer->Seen[1].startsWith(QStringLiteral("1|   1 of the pictures could not be written!\r")))
         << answerer->Seen[1].toStdString();
     EXPECT_TRUE(answerer->Seen[2].contains(kFinish));
-    EXPECT_EQ(Files(out).size(), 3);  // no partial or temporary file left
+    EXPECT_EQ(Files(out).size(), 3); // no partial or temporary file left
     // the pictures after the failed one keep their own times
     EXPECT_TRUE(QFileInfo(out + QStringLiteral("/clip160x120_25fps_10.9s3.png")).isFile());
 }
@@ -388,7 +415,7 @@ TEST_F(ConversionTest, PicturesMatchAPlainDecodeWhereverTheRunJumpsAhead)
                                   QStringLiteral("-f lavfi -i testsrc2=size=160x120:rate=25:duration=8 -c:v libx264 "
                                                  "-preset veryfast -g 12 -keyint_min 12 -sc_threshold 0 -bf 2 "
                                                  "-pix_fmt yuv420p -f mp4"));
-    Open(clip);  // loads the libraries the plain decode uses too
+    Open(clip); // loads the libraries the plain decode uses too
     struct Frame {
         std::int64_t time;
         framory::Bitmap picture;
@@ -410,16 +437,16 @@ TEST_F(ConversionTest, PicturesMatchAPlainDecodeWhereverTheRunJumpsAhead)
         ASSERT_EQ(files.size(), int(8 * ips)) << ips;
         const std::int64_t step = std::llround(1000000.0 / ips);
         for (int r = 0; r < files.size(); ++r) {
-            const auto frame = std::find_if(decoded.begin(), decoded.end(),
-                                            [&](const Frame& d) { return d.time >= r * step; });
+            const auto frame =
+                std::find_if(decoded.begin(), decoded.end(), [&](const Frame& d) { return d.time >= r * step; });
             ASSERT_NE(frame, decoded.end());
             const QImage written = QImage(folder + QLatin1Char('/') + files[r]).convertToFormat(QImage::Format_RGB888);
             ASSERT_EQ(written.size(), QSize(160, 120));
             int differing = 0;
             for (int y = 0; y < 120; ++y)
                 for (int x = 0; x < 160; ++x) {
-                    const std::uint8_t* p = frame->picture.scanLine(y) + 3 * x;  // blue, green, red
-                    const uchar* q = written.constScanLine(y) + 3 * x;           // red, green, blue
+                    const std::uint8_t* p = frame->picture.scanLine(y) + 3 * x; // blue, green, red
+                    const uchar* q = written.constScanLine(y) + 3 * x;          // red, green, blue
                     differing += q[0] != p[2] || q[1] != p[1] || q[2] != p[0];
                 }
             EXPECT_EQ(differing, 0) << "rate " << ips << " picture " << r << " (frame at " << frame->time << ")";

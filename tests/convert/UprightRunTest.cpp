@@ -41,7 +41,7 @@ QImage FfmpegFirstFrame(const QString& clip, int width, int height)
         .copy();
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(ConversionTest, TurnedVideoIsShownSizedWrittenAndCapturedUpright)
 {
@@ -52,14 +52,14 @@ TEST_F(ConversionTest, TurnedVideoIsShownSizedWrittenAndCapturedUpright)
     EXPECT_EQ(Form1->size_info->text(), QStringLiteral("96 x 160"));
     EXPECT_EQ(Form1->pic_width->value(), 96);
     EXPECT_EQ(Form1->pic_height->value(), 160);
-    EXPECT_EQ(Form1->probe->WorkBitmap().width(), 96);  // the preview's picture
+    EXPECT_EQ(Form1->probe->WorkBitmap().width(), 96); // the preview's picture
 
     // The proportion lock keeps the upright shape.
     Form1->CheckBox5->setChecked(true);
     Form1->CheckBox5Click();
     Form1->pic_width->setValue(48);
     EXPECT_EQ(Form1->pic_height->value(), 80);
-    Form1->ComboBox2->setCurrentIndex(0);  // "Original Size"
+    Form1->ComboBox2->setCurrentIndex(0); // "Original Size"
     Form1->ComboBox2Change();
     EXPECT_EQ(Form1->pic_width->value(), 96);
     EXPECT_EQ(Form1->pic_height->value(), 160);
@@ -88,7 +88,7 @@ TEST_F(ConversionTest, TurnedVideoIsShownSizedWrittenAndCapturedUpright)
 
 TEST_F(ConversionTest, TurnedVideoAnimatesUpright)
 {
-    Form1->RadioButton2->setChecked(true);  // one animated GIF
+    Form1->RadioButton2->setChecked(true); // one animated GIF
     Open(TurnedClip());
     const QString folder = Out(QStringLiteral("gif"));
     Range(0, 1000000, 5);

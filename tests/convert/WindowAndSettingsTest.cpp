@@ -79,8 +79,8 @@ TEST_F(ConversionTest, OptionGroupsShowEveryCaptionWholeAndApart)
                 for (int a = 0; a < captions.size(); ++a) {
                     QWidget* w = captions[a];
                     const QRect r(w->mapTo(g, QPoint(0, 0)), w->size());
-                    EXPECT_TRUE(g->rect().contains(r)) << i << " " << w->objectName().toStdString() << " at "
-                                                       << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+                    EXPECT_TRUE(g->rect().contains(r)) << i << " " << w->objectName().toStdString() << " at " << r.x()
+                                                       << "," << r.y() << " " << r.width() << "x" << r.height();
                     EXPECT_GE(w->width(), w->sizeHint().width()) << i << " " << w->objectName().toStdString();
                     for (int b = a + 1; b < captions.size(); ++b) {
                         const QRect o(captions[b]->mapTo(g, QPoint(0, 0)), captions[b]->size());
@@ -241,8 +241,9 @@ TEST_F(ConversionTest, CaptureSavesTheFrameWithSizeAndEffect)
     Form1->Label11->setText(QStringLiteral("Red"));
     Form1->CAP_BUTTONClick();
     ASSERT_TRUE(QFileInfo::exists(file));
-    EXPECT_EQ(Identify(file, "%wx%h"), QStringLiteral("%1x%2").arg(Form1->pic_width->value()).arg(Form1->pic_height->value()));
-    EXPECT_EQ(BmpPixel(file, 5, 5) & 0x00FFFF, 0u);  // only the red channel stays
+    EXPECT_EQ(Identify(file, "%wx%h"),
+              QStringLiteral("%1x%2").arg(Form1->pic_width->value()).arg(Form1->pic_height->value()));
+    EXPECT_EQ(BmpPixel(file, 5, 5) & 0x00FFFF, 0u); // only the red channel stays
     ASSERT_FALSE(previewed.isNull());
     EXPECT_EQ(previewed.pixel(previewed.width() / 2, previewed.height() / 2) & 0x00FFFF, 0u)
         << "the preview has the effect too";
@@ -278,7 +279,7 @@ TEST_F(ConversionTest, OneFontThroughoutAndOptionGroupsThatFitTheirCaptions)
     const QFont mainFont = Form1->Label1->font();
     for (QWidget* w : RUN_FORM->findChildren<QWidget*>()) {
         if (w->window() != RUN_FORM)
-            continue;  // the lists' pop-ups are windows of their own
+            continue; // the lists' pop-ups are windows of their own
         const QFont f = w->font();
         EXPECT_EQ(f.family(), mainFont.family()) << w->objectName().toStdString();
         EXPECT_EQ(f.pixelSize(), 11) << w->objectName().toStdString();
@@ -290,7 +291,8 @@ TEST_F(ConversionTest, OneFontThroughoutAndOptionGroupsThatFitTheirCaptions)
                 continue;
             const QRect r(w->mapTo(g, QPoint(0, 0)), w->size());
             // clear of the group's border on the right
-            EXPECT_LE(r.right(), g->width() - 4) << g->objectName().toStdString() << " " << w->objectName().toStdString();
+            EXPECT_LE(r.right(), g->width() - 4)
+                << g->objectName().toStdString() << " " << w->objectName().toStdString();
             EXPECT_GE(w->width(), w->sizeHint().width()) << w->objectName().toStdString() << " shows all its caption";
         }
     }

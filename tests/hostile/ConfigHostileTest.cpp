@@ -43,7 +43,7 @@ QByteArray Junk(std::size_t size)
     return QByteArray(b.data(), static_cast<qsizetype>(b.size()));
 }
 
-}  // namespace
+} // namespace
 
 // What OutputDir reads as for each damaged Setup.ini; "-" is the fallback.
 TEST(SetupIniHostile, DamagedFilesGiveTheirValueOrTheFallback)
@@ -72,7 +72,11 @@ TEST(SetupIniHostile, DamagedFilesGiveTheirValueOrTheFallback)
         {"NUL bytes in a line", QByteArray("[Setup]\nOutputDir=/pi\0cs\n", 25), QByteArray("/pi\0cs", 6)},
         {"one megabyte value", "[Setup]\nOutputDir=" + longValue + "\n", longValue},
         {"no line end at the end", "[Setup]\nOutputDir=/pics", "/pics"},
-        {"invalid UTF-8", "[Setup]\nOutputDir=/p\xff\xfe" "cs\n", "/p\xef\xbf\xbd\xef\xbf\xbd" "cs"},
+        {"invalid UTF-8",
+         "[Setup]\nOutputDir=/p\xff\xfe"
+         "cs\n",
+         "/p\xef\xbf\xbd\xef\xbf\xbd"
+         "cs"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -104,19 +108,24 @@ TEST(SetupIniHostile, RefusedWritesLeaveTheOldFile)
 {
     QTemporaryDir dir(FRAMORY_TEST_DATA_DIR "/hostile-ini-XXXXXX");
     const bool root = ::geteuid() == 0;
-    if (root) ASSERT_EQ(::chown(QFile::encodeName(dir.path()).constData(), 65534, 65534), 0);
+    if (root)
+        ASSERT_EQ(::chown(QFile::encodeName(dir.path()).constData(), 65534, 65534), 0);
     const QString ini = dir.filePath("Setup.ini");
     const QByteArray old = "[Setup]\nOutputDir=/old\n";
     // The number of the first check that failed, or 0.
     auto checks = [&]() -> int {
         WriteBytes(ini, old);
         ::chmod(QFile::encodeName(ini).constData(), 0444);
-        if (WriteIniValues(ini, "Setup", {{"OutputDir", "/new"}})) return 1;
-        if (ReadBytes(ini) != old) return 2;
+        if (WriteIniValues(ini, "Setup", {{"OutputDir", "/new"}}))
+            return 1;
+        if (ReadBytes(ini) != old)
+            return 2;
         ::chmod(QFile::encodeName(ini).constData(), 0644);
         ::chmod(QFile::encodeName(dir.path()).constData(), 0555);
-        if (WriteIniValues(ini, "Setup", {{"OutputDir", "/new"}})) return 3;
-        if (ReadBytes(ini) != old) return 4;
+        if (WriteIniValues(ini, "Setup", {{"OutputDir", "/new"}}))
+            return 3;
+        if (ReadBytes(ini) != old)
+            return 4;
         ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
         return 0;
     };
@@ -126,7 +135,8 @@ TEST(SetupIniHostile, RefusedWritesLeaveTheOldFile)
     }
     const pid_t pid = ::fork();
     if (pid == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+            ::setresuid(65534, 65534, 65534) != 0)
             ::_exit(100);
         ::_exit(checks());
     }

@@ -18,4 +18,4 @@ inline bool LoadLibrariesOrReport(TAVProbe& probe, const Reporter& report)
     return false;
 }
 
-}  // namespace framory::hostile
+} // namespace framory::hostile

@@ -35,8 +35,8 @@ namespace framory::hostile {
 struct ChildResult {
     std::map<std::string, std::string> values;
     bool hung = false;
-    bool crashed = false;  // killed by a signal or a non-zero exit
-    std::string how;       // the signal or exit code, for messages
+    bool crashed = false; // killed by a signal or a non-zero exit
+    std::string how;      // the signal or exit code, for messages
     double seconds = 0;
 
     std::string get(const std::string& key) const
@@ -187,4 +187,4 @@ inline ChildResult RunInChild(const std::function<void(const Reporter&)>& body, 
     return result;
 }
 
-}  // namespace framory::hostile
+} // namespace framory::hostile

@@ -48,7 +48,7 @@ std::string FileFor(const Case& c)
     return Folder + "/" + c.pixelFormat + "_" + std::to_string(c.width) + "x" + std::to_string(c.height) + ".nut";
 }
 
-}  // namespace
+} // namespace
 
 class ScalerBounds : public ::testing::Test {
 protected:

@@ -42,7 +42,8 @@ std::vector<char> ReadAll(const std::string& path)
 std::string WriteFile(const std::string& name, const std::vector<char>& bytes)
 {
     const std::string path = Scratch + "/" + name;
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return path;
 }
 
@@ -67,9 +68,9 @@ std::string AviClaiming(const std::string& source, const std::string& name, std:
     const std::size_t strf = Find(bytes, "strf");
     if (avih == std::string::npos || strf == std::string::npos)
         return {};
-    Put32(bytes, avih + 8 + 32, width);  // dwWidth, dwHeight
+    Put32(bytes, avih + 8 + 32, width); // dwWidth, dwHeight
     Put32(bytes, avih + 8 + 36, height);
-    Put32(bytes, strf + 8 + 4, width);  // biWidth, biHeight
+    Put32(bytes, strf + 8 + 4, width); // biWidth, biHeight
     Put32(bytes, strf + 8 + 8, height);
     return WriteFile(name, bytes);
 }
@@ -254,8 +255,8 @@ std::vector<Row> VideoRows()
          [] {
              std::vector<char> b = ReadAll(Media + "/mpeg4_32x24.avi");
              const std::size_t strh = Find(b, "strh"), strf = Find(b, "strf");
-             std::memcpy(&b[strh + 8 + 4], "QQQQ", 4);   // fccHandler
-             std::memcpy(&b[strf + 8 + 16], "QQQQ", 4);  // biCompression
+             std::memcpy(&b[strh + 8 + 4], "QQQQ", 4);  // fccHandler
+             std::memcpy(&b[strf + 8 + 16], "QQQQ", 4); // biCompression
              return WriteFile("unknown_codec.avi", b);
          },
          {},
@@ -441,15 +442,15 @@ std::vector<Row> VideoRows()
     };
 }
 
-}  // namespace
+} // namespace
 
 class VideoHostile : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         fs::create_directories(Scratch);
-        const std::string command = std::string("'" FRAMORY_SOURCE_DIR "/tests/hostile/make_hostile_media.sh' '") +
-                                    Media + "' >/dev/null";
+        const std::string command =
+            std::string("'" FRAMORY_SOURCE_DIR "/tests/hostile/make_hostile_media.sh' '") + Media + "' >/dev/null";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
 };
@@ -482,7 +483,7 @@ void RunRow(const Row& row)
         std::printf("row \"%s\": %s\n", row.name, r.describe().c_str());
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(VideoHostile, EveryRowEndsCleanlyWithItsOutcome)
 {

@@ -10,7 +10,8 @@ using namespace picture_test;
 
 namespace {
 
-Bitmap flat(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+Bitmap flat(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b)
+{
     Bitmap pic(w, h, 24);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -24,16 +25,17 @@ Bitmap flat(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 
 const std::uint8_t* px(const Bitmap& b, int x, int y) { return b.scanLine(y) + x * 3; }
 
-}  // namespace
+} // namespace
 
-TEST(PictureEffects, FitRectCentresTheLargestProportionalRectangle) {
+TEST(PictureEffects, FitRectCentresTheLargestProportionalRectangle)
+{
     struct Case {
         int sw, sh;
         PictureRect want;
     };
     const PictureRect area{0, 0, 478, 318};
-    for (const Case c : {Case{640, 480, {27, 0, 451, 318}}, Case{1280, 720, {0, 25, 478, 293}},
-                         Case{478, 318, {0, 0, 478, 318}}}) {
+    for (const Case c :
+         {Case{640, 480, {27, 0, 451, 318}}, Case{1280, 720, {0, 25, 478, 293}}, Case{478, 318, {0, 0, 478, 318}}}) {
         const PictureRect r = effects::fitRect({0, 0, c.sw, c.sh}, area);
         EXPECT_EQ(r, c.want) << c.sw << "x" << c.sh;
     }
@@ -44,7 +46,8 @@ TEST(PictureEffects, FitRectCentresTheLargestProportionalRectangle) {
     EXPECT_EQ(effects::fitRect({0, 0, 10, 7}, {0, 0, 10, 10}), (PictureRect{0, 2, 10, 8}));
 }
 
-TEST(PictureEffects, BilinearResizeStepsInFixedPoint) {
+TEST(PictureEffects, BilinearResizeStepsInFixedPoint)
+{
     Bitmap ramp(2, 1);
     ramp.scanLine(0)[3] = ramp.scanLine(0)[4] = ramp.scanLine(0)[5] = 255;
     const Bitmap out = effects::bilinearResize(ramp, 4, 1);
@@ -57,9 +60,10 @@ TEST(PictureEffects, BilinearResizeStepsInFixedPoint) {
     EXPECT_EQ(shrunk.height(), 318);
 }
 
-TEST(PictureEffects, PerPixelColourOperations) {
+TEST(PictureEffects, PerPixelColourOperations)
+{
     Bitmap pic = flat(3, 2, 30, 60, 90);
-    pic.scanLine(1)[6] = 255;  // one pixel blue 255, green 60, red 30
+    pic.scanLine(1)[6] = 255; // one pixel blue 255, green 60, red 30
 
     Bitmap inverted = pic;
     effects::invert(inverted);
@@ -79,11 +83,11 @@ TEST(PictureEffects, PerPixelColourOperations) {
 
     Bitmap red = flat(1, 1, 255, 0, 0);
     effects::convertToGray(red);
-    EXPECT_EQ(px(red, 0, 0)[1], 76);  // luminance weight of red
+    EXPECT_EQ(px(red, 0, 0)[1], 76); // luminance weight of red
 
     struct Levels {
         int r, g, b;
-        std::uint8_t want[3];  // blue, green, red
+        std::uint8_t want[3]; // blue, green, red
     };
     for (const Levels l : {Levels{0, -255, -255, {0, 0, 30}}, Levels{-255, 0, -255, {0, 60, 0}},
                            Levels{-255, -255, 0, {90, 0, 0}}, Levels{250, 0, -50, {40, 60, 255}}}) {
@@ -104,7 +108,8 @@ TEST(PictureEffects, PerPixelColourOperations) {
         EXPECT_EQ(levels.scanLine(0)[i * 3], want[i]) << int(in[i]);
 }
 
-TEST(PictureEffects, NoiseAddsOneClampedOffsetPerPixel) {
+TEST(PictureEffects, NoiseAddsOneClampedOffsetPerPixel)
+{
     Bitmap mid = flat(200, 100, 128, 128, 128);
     effects::addMonoNoise(mid, 50, 7);
     std::set<int> offsets;
@@ -136,7 +141,8 @@ TEST(PictureEffects, NoiseAddsOneClampedOffsetPerPixel) {
     EXPECT_EQ(again, first);
 }
 
-TEST(PictureEffects, NeighbourhoodFiltersOnKnownFixtures) {
+TEST(PictureEffects, NeighbourhoodFiltersOnKnownFixtures)
+{
     // Flat areas: emboss gives mid grey, blur and sharpen change nothing.
     Bitmap f = flat(9, 9, 100, 100, 100);
     Bitmap e = f;
@@ -160,12 +166,12 @@ TEST(PictureEffects, NeighbourhoodFiltersOnKnownFixtures) {
 
     Bitmap sharp = dot;
     effects::sharpen(sharp, 1);
-    EXPECT_EQ(px(sharp, 5, 5)[1], 255);  // 5 x 200 clamped
-    EXPECT_EQ(px(sharp, 4, 5)[1], 0);    // -200 clamped
+    EXPECT_EQ(px(sharp, 5, 5)[1], 255); // 5 x 200 clamped
+    EXPECT_EQ(px(sharp, 4, 5)[1], 0);   // -200 clamped
     Bitmap soft = flat(3, 1, 100, 100, 100);
-    soft.scanLine(0)[4] = 120;  // middle pixel's green
+    soft.scanLine(0)[4] = 120; // middle pixel's green
     effects::sharpen(soft, 1);
-    EXPECT_EQ(px(soft, 1, 0)[1], 5 * 120 - 100 - 100 - 120 - 120);  // rows above/below repeat the edge
+    EXPECT_EQ(px(soft, 1, 0)[1], 5 * 120 - 100 - 100 - 120 - 120); // rows above/below repeat the edge
 
     Bitmap step = flat(4, 4, 0, 0, 0);
     for (int y = 0; y < 4; ++y)
@@ -179,20 +185,21 @@ TEST(PictureEffects, NeighbourhoodFiltersOnKnownFixtures) {
     EXPECT_EQ(px(step, 3, 1)[0], 128);
 }
 
-TEST(PictureEffects, ComponentOperationsAndTransparency) {
+TEST(PictureEffects, ComponentOperationsAndTransparency)
+{
     PictureComponent c;
     c.setBitmap(flat(4, 2, 10, 20, 30));
-    c.bitmap().scanLine(1)[9] = 200;  // pixel (3, 1) blue 200
+    c.bitmap().scanLine(1)[9] = 200; // pixel (3, 1) blue 200
     c.negative();
     EXPECT_EQ(px(c.bitmap(), 0, 0)[2], 245);
     c.negative();
-    c.setTransparentColors(0x0A1400, 0x0A14FF, 0);  // red 10, green 20, any blue
+    c.setTransparentColors(0x0A1400, 0x0A14FF, 0); // red 10, green 20, any blue
     ASSERT_EQ(c.alpha().size(), 8u);
     EXPECT_EQ(c.alpha()[0], 0);
     EXPECT_EQ(c.alpha()[7], 0);
     c.setTransparentColors(0x0A141E, 0x0A141E, 255);
     EXPECT_EQ(c.alpha()[0], 255);
-    EXPECT_EQ(c.alpha()[7], 0);  // blue 200 is outside the second range
+    EXPECT_EQ(c.alpha()[7], 0); // blue 200 is outside the second range
     std::string why;
     EXPECT_TRUE(c.resample(2, 1, ResampleFilter::None, &why));
     EXPECT_TRUE(c.alpha().empty());

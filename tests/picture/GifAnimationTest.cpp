@@ -18,7 +18,8 @@ using namespace picture_test;
 namespace {
 
 struct GifCloser {
-    void operator()(GifFileType* g) const {
+    void operator()(GifFileType* g) const
+    {
         int e;
         DGifCloseFile(g, &e);
     }
@@ -26,7 +27,8 @@ struct GifCloser {
 using GifPtr = std::unique_ptr<GifFileType, GifCloser>;
 
 // The file parsed by giflib's decoder.
-GifPtr readGif(const std::string& path) {
+GifPtr readGif(const std::string& path)
+{
     int error = 0;
     GifPtr gif(DGifOpenFileName(path.c_str(), &error));
     if (!gif || DGifSlurp(gif.get()) != GIF_OK)
@@ -34,7 +36,8 @@ GifPtr readGif(const std::string& path) {
     return gif;
 }
 
-bool hasLoopExtension(const SavedImage& frame) {
+bool hasLoopExtension(const SavedImage& frame)
+{
     for (int i = 0; i + 1 < frame.ExtensionBlockCount; ++i) {
         const ExtensionBlock& b = frame.ExtensionBlocks[i];
         if (b.Function == APPLICATION_EXT_FUNC_CODE && b.ByteCount == 11 &&
@@ -47,21 +50,24 @@ bool hasLoopExtension(const SavedImage& frame) {
 }
 
 // Every frame of a GIF composed onto the screen, decoded by ImageMagick.
-std::vector<std::uint8_t> coalescedFrames(const std::string& path) {
+std::vector<std::uint8_t> coalescedFrames(const std::string& path)
+{
     const std::string out = run("convert " + quoted(path) + " -coalesce -depth 8 rgb:- 2>/dev/null");
     return {out.begin(), out.end()};
 }
 
-std::vector<std::uint8_t> webNearest(const Bitmap& b) {
+std::vector<std::uint8_t> webNearest(const Bitmap& b)
+{
     auto rgb = packedRgb(b);
     for (auto& v : rgb)
         v = static_cast<std::uint8_t>((v + 25) / 51 * 51);
     return rgb;
 }
 
-}  // namespace
+} // namespace
 
-TEST(PictureGifAnimation, DelaysLoopExtensionAndSharedPalette) {
+TEST(PictureGifAnimation, DelaysLoopExtensionAndSharedPalette)
+{
     EXPECT_EQ(GifAnimation::delayHundredths(50), 5);
     EXPECT_EQ(GifAnimation::delayHundredths(55), 5);
     EXPECT_EQ(GifAnimation::delayHundredths(5), 0);
@@ -103,7 +109,8 @@ TEST(PictureGifAnimation, DelaysLoopExtensionAndSharedPalette) {
     }
 }
 
-TEST(PictureGifAnimation, OptimisedFramesComposeToTheOriginalPictures) {
+TEST(PictureGifAnimation, OptimisedFramesComposeToTheOriginalPictures)
+{
     const std::string dir = freshDir("gif-optimise");
     // A still background with a small square moving, and one repeated frame.
     std::vector<Bitmap> pictures;
@@ -142,7 +149,8 @@ TEST(PictureGifAnimation, OptimisedFramesComposeToTheOriginalPictures) {
     EXPECT_EQ(coalescedFrames(path), want);
 }
 
-TEST(PictureGifAnimation, BestQualityIsAtLeastAsCloseAsFfmpegsPalette) {
+TEST(PictureGifAnimation, BestQualityIsAtLeastAsCloseAsFfmpegsPalette)
+{
     const std::string dir = freshDir("gif-quality");
     const int w = 160, h = 120, count = 8;
     std::vector<std::uint8_t> originals;
@@ -178,7 +186,8 @@ TEST(PictureGifAnimation, BestQualityIsAtLeastAsCloseAsFfmpegsPalette) {
 // The frames of a "Best" animation are mapped on several threads: the file
 // must be the same on every save, every frame must land in its own place, and
 // progress must come from the saving thread only (it drives the window).
-TEST(PictureGifAnimation, BestFramesMappedInParallelGiveTheSameFileEveryTime) {
+TEST(PictureGifAnimation, BestFramesMappedInParallelGiveTheSameFileEveryTime)
+{
     const std::string dir = freshDir("gif-parallel");
     const int w = 96, h = 64, count = 24;
     std::vector<Bitmap> pictures;
@@ -228,7 +237,8 @@ TEST(PictureGifAnimation, BestFramesMappedInParallelGiveTheSameFileEveryTime) {
     }
 }
 
-TEST(PictureGifAnimation, NothingToWriteOrNowhereToWriteIsReported) {
+TEST(PictureGifAnimation, NothingToWriteOrNowhereToWriteIsReported)
+{
     GifAnimation empty(GifQuality::General);
     EXPECT_FALSE(empty.save(freshDir("gif-empty") + "/none.gif").ok);
     GifAnimation one(GifQuality::Best);

@@ -10,7 +10,8 @@ using namespace picture_test;
 
 namespace {
 
-Bitmap greyRamp(int w, int h) {
+Bitmap greyRamp(int w, int h)
+{
     Bitmap b(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
@@ -18,7 +19,8 @@ Bitmap greyRamp(int w, int h) {
     return b;
 }
 
-double meanLevel(const Bitmap& b, int x0, int x1) {
+double meanLevel(const Bitmap& b, int x0, int x1)
+{
     double sum = 0;
     int n = 0;
     for (int y = 0; y < b.height(); ++y)
@@ -27,9 +29,10 @@ double meanLevel(const Bitmap& b, int x0, int x1) {
     return sum / n;
 }
 
-}  // namespace
+} // namespace
 
-TEST(PicturePalettes, WebPaletteAndNearestMapping) {
+TEST(PicturePalettes, WebPaletteAndNearestMapping)
+{
     const auto& web = webPalette();
     ASSERT_EQ(web.size(), 216u);
     EXPECT_EQ(std::set<PaletteEntry>(web.begin(), web.end()).size(), 216u);
@@ -38,7 +41,7 @@ TEST(PicturePalettes, WebPaletteAndNearestMapping) {
             ASSERT_EQ(v % 51, 0);
 
     Bitmap pic(3, 1);
-    const std::uint8_t colours[3][3] = {{25, 26, 255}, {100, 130, 180}, {0, 0, 0}};  // blue, green, red
+    const std::uint8_t colours[3][3] = {{25, 26, 255}, {100, 130, 180}, {0, 0, 0}}; // blue, green, red
     for (int x = 0; x < 3; ++x)
         std::copy_n(colours[x], 3, pic.scanLine(0) + x * 3);
     const Bitmap mapped = mapToPalette(pic, web, Dither::Nearest);
@@ -52,7 +55,8 @@ TEST(PicturePalettes, WebPaletteAndNearestMapping) {
     EXPECT_EQ(colourAt(mapToPalette(pic, small, Dither::Nearest), 1, 0), 0x808080u);
 }
 
-TEST(PicturePalettes, DitheringKeepsTheAverageLevel) {
+TEST(PicturePalettes, DitheringKeepsTheAverageLevel)
+{
     // Flat mid grey: nearest colour snaps every pixel to one entry, error
     // diffusion mixes entries so the average stays close to the original.
     Bitmap grey(64, 32);
@@ -77,7 +81,8 @@ TEST(PicturePalettes, DitheringKeepsTheAverageLevel) {
         EXPECT_NEAR(meanLevel(stucki, x0, x0 + 32), meanLevel(ramp, x0, x0 + 32), 14) << x0;
 }
 
-TEST(PicturePalettes, OptimalPalettesForOneAndForManyPictures) {
+TEST(PicturePalettes, OptimalPalettesForOneAndForManyPictures)
+{
     // Few colours are kept exactly.
     const Bitmap bands = bandPicture();
     const Bitmap exact = quantize(bands, 256);
@@ -99,8 +104,8 @@ TEST(PicturePalettes, OptimalPalettesForOneAndForManyPictures) {
     Bitmap blue = gradientPicture(100, 80, 5);
     for (int y = 0; y < 80; ++y)
         for (int x = 0; x < 100; ++x) {
-            red.scanLine(y)[x * 3] = 0;       // no blue in the first
-            blue.scanLine(y)[x * 3 + 2] = 0;  // no red in the second
+            red.scanLine(y)[x * 3] = 0;      // no blue in the first
+            blue.scanLine(y)[x * 3 + 2] = 0; // no red in the second
         }
     SharedPaletteQuantizer shared(256);
     shared.addPicture(red);
@@ -115,7 +120,8 @@ TEST(PicturePalettes, OptimalPalettesForOneAndForManyPictures) {
     EXPECT_GT(psnr(packedRgb(toBgr24(b)), packedRgb(blue)), 28.0);
 }
 
-TEST(PicturePalettes, DefaultReductionDepthIsGlobalState) {
+TEST(PicturePalettes, DefaultReductionDepthIsGlobalState)
+{
     EXPECT_EQ(defaultReductionDepth(), 8);
     setDefaultReductionDepth(1);
     EXPECT_EQ(defaultReductionDepth(), 1);

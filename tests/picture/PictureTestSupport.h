@@ -20,7 +20,8 @@ namespace picture_test {
 inline std::string quoted(const std::string& s) { return "'" + s + "'"; }
 
 // Runs a shell command and returns its standard output.
-inline std::string run(const std::string& command) {
+inline std::string run(const std::string& command)
+{
     std::string out;
     if (FILE* p = ::popen(command.c_str(), "r")) {
         char buffer[65536];
@@ -32,30 +33,35 @@ inline std::string run(const std::string& command) {
     return out;
 }
 
-inline std::string identify(const std::string& path, const std::string& format) {
+inline std::string identify(const std::string& path, const std::string& format)
+{
     return run("identify -format " + quoted(format) + " " + quoted(path) + " 2>/dev/null");
 }
 
 // The first picture of a file as packed 8-bit RGB (or RGBA), decoded by ImageMagick.
-inline std::vector<std::uint8_t> decodeRgb(const std::string& path, bool withAlpha = false) {
-    const std::string out = run("convert " + quoted(path + "[0]") + " -depth 8 " + (withAlpha ? "rgba:-" : "rgb:-") +
-                                " 2>/dev/null");
+inline std::vector<std::uint8_t> decodeRgb(const std::string& path, bool withAlpha = false)
+{
+    const std::string out =
+        run("convert " + quoted(path + "[0]") + " -depth 8 " + (withAlpha ? "rgba:-" : "rgb:-") + " 2>/dev/null");
     return {out.begin(), out.end()};
 }
 
 // The same through ffmpeg's decoders.
-inline std::vector<std::uint8_t> decodeRgbWithFfmpeg(const std::string& path) {
+inline std::vector<std::uint8_t> decodeRgbWithFfmpeg(const std::string& path)
+{
     const std::string out = run("ffmpeg -v error -i " + quoted(path) + " -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
     return {out.begin(), out.end()};
 }
 
-inline std::vector<std::uint8_t> fileBytes(const std::string& path) {
+inline std::vector<std::uint8_t> fileBytes(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // A fresh, empty folder under the test data directory.
-inline std::string freshDir(const std::string& name) {
+inline std::string freshDir(const std::string& name)
+{
     const auto dir = std::filesystem::path(FRAMORY_TEST_DATA_DIR) / "picture" / name;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
@@ -64,7 +70,8 @@ inline std::string freshDir(const std::string& name) {
 
 // An odd-sized picture of eight flat colours in diagonal bands (so rows have
 // padding and palette formats can hold it exactly).
-inline framory::Bitmap bandPicture(int w = 37, int h = 21) {
+inline framory::Bitmap bandPicture(int w = 37, int h = 21)
+{
     framory::Bitmap b(w, h, 24);
     static const std::uint8_t colours[8][3] = {{0, 0, 0},     {255, 255, 255}, {200, 30, 40}, {20, 180, 60},
                                                {30, 60, 220}, {250, 220, 10},  {90, 90, 90},  {160, 40, 200}};
@@ -80,7 +87,8 @@ inline framory::Bitmap bandPicture(int w = 37, int h = 21) {
 }
 
 // A smooth picture with many colours (gradients and a moving disc).
-inline framory::Bitmap gradientPicture(int w, int h, int phase = 0) {
+inline framory::Bitmap gradientPicture(int w, int h, int phase = 0)
+{
     framory::Bitmap b(w, h, 24);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -95,7 +103,8 @@ inline framory::Bitmap gradientPicture(int w, int h, int phase = 0) {
 }
 
 // Packed RGB of a 24-bit bitmap, for comparing with a decoder's output.
-inline std::vector<std::uint8_t> packedRgb(const framory::Bitmap& b) {
+inline std::vector<std::uint8_t> packedRgb(const framory::Bitmap& b)
+{
     std::vector<std::uint8_t> out;
     for (int y = 0; y < b.height(); ++y)
         for (int x = 0; x < b.width(); ++x) {
@@ -105,7 +114,8 @@ inline std::vector<std::uint8_t> packedRgb(const framory::Bitmap& b) {
     return out;
 }
 
-inline double psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+inline double psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b)
+{
     if (a.size() != b.size() || a.empty())
         return 0;
     double sum = 0;
@@ -116,4 +126,4 @@ inline double psnr(const std::vector<std::uint8_t>& a, const std::vector<std::ui
     return 10 * std::log10(255.0 * 255.0 * a.size() / sum);
 }
 
-}  // namespace picture_test
+} // namespace picture_test

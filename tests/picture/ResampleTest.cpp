@@ -11,7 +11,8 @@ using namespace picture_test;
 
 namespace {
 
-double cubicBSpline(double d) {
+double cubicBSpline(double d)
+{
     d = std::fabs(d);
     if (d < 1)
         return (4 - 6 * d * d + 3 * d * d * d) / 6;
@@ -20,9 +21,10 @@ double cubicBSpline(double d) {
     return 0;
 }
 
-}  // namespace
+} // namespace
 
-TEST(PictureResample, BSplineUpsamplingOfAnImpulseGivesTheCubicBSplineWeights) {
+TEST(PictureResample, BSplineUpsamplingOfAnImpulseGivesTheCubicBSplineWeights)
+{
     // One bright column in a dark row, stretched four times.
     Bitmap impulse(8, 1);
     std::fill_n(impulse.scanLine(0) + 4 * 3, 3, 240);
@@ -30,7 +32,7 @@ TEST(PictureResample, BSplineUpsamplingOfAnImpulseGivesTheCubicBSplineWeights) {
     ASSERT_EQ(out.width(), 32);
     double total = 0;
     for (int x = 0; x < 32; ++x) {
-        const double source = (x + 0.5) / 4 - 0.5;  // pixel centres line up
+        const double source = (x + 0.5) / 4 - 0.5; // pixel centres line up
         const double want = 240 * cubicBSpline(source - 4);
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR(out.scanLine(0)[x * 3 + c], want, 2.0) << "x " << x << " channel " << c;
@@ -43,7 +45,8 @@ TEST(PictureResample, BSplineUpsamplingOfAnImpulseGivesTheCubicBSplineWeights) {
     EXPECT_LT(out.scanLine(0)[17 * 3], 200);
 }
 
-TEST(PictureResample, NonePicksNearestPixelsAndLanczosKeepsFlatAreas) {
+TEST(PictureResample, NonePicksNearestPixelsAndLanczosKeepsFlatAreas)
+{
     Bitmap three(3, 2);
     const std::uint8_t values[3] = {10, 120, 250};
     for (int y = 0; y < 2; ++y)
@@ -75,7 +78,8 @@ TEST(PictureResample, NonePicksNearestPixelsAndLanczosKeepsFlatAreas) {
     EXPECT_THROW(resample(Bitmap{}, 10, 10, ResampleFilter::None), std::invalid_argument);
 }
 
-TEST(PictureResample, KeptScalerGivesThePicturesOfAFreshOne) {
+TEST(PictureResample, KeptScalerGivesThePicturesOfAFreshOne)
+{
     // A run resamples picture after picture with one scaler and one set of
     // buffers; a change of size or filter in between, or leftovers of a wider
     // picture in the buffers, must not leak into the next result. Each result
@@ -88,11 +92,11 @@ TEST(PictureResample, KeptScalerGivesThePicturesOfAFreshOne) {
     };
     const std::vector<Step> steps = {
         {gradientPicture(200, 120, 1), 64, 36, ResampleFilter::Lanczos3},
-        {gradientPicture(200, 120, 2), 64, 36, ResampleFilter::Lanczos3},  // same scaler again
-        {bandPicture(37, 21), 91, 50, ResampleFilter::BSpline},             // narrower source, upsampled
-        {gradientPicture(200, 120, 3), 64, 36, ResampleFilter::BSpline},   // filter changed only
-        {bandPicture(33, 19), 20, 11, ResampleFilter::None},                // padding differs from the last
-        {gradientPicture(200, 120, 1), 64, 36, ResampleFilter::Lanczos3},  // the first step once more
+        {gradientPicture(200, 120, 2), 64, 36, ResampleFilter::Lanczos3}, // same scaler again
+        {bandPicture(37, 21), 91, 50, ResampleFilter::BSpline},           // narrower source, upsampled
+        {gradientPicture(200, 120, 3), 64, 36, ResampleFilter::BSpline},  // filter changed only
+        {bandPicture(33, 19), 20, 11, ResampleFilter::None},              // padding differs from the last
+        {gradientPicture(200, 120, 1), 64, 36, ResampleFilter::Lanczos3}, // the first step once more
     };
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const Step& s = steps[i];

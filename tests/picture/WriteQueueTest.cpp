@@ -12,7 +12,8 @@ using namespace picture_test;
 
 namespace {
 
-PictureComponent componentWith(const Bitmap& picture, int bits, int samples, int quality) {
+PictureComponent componentWith(const Bitmap& picture, int bits, int samples, int quality)
+{
     PictureComponent c;
     c.setBitmap(picture);
     c.params().bitsPerSample = bits;
@@ -23,9 +24,10 @@ PictureComponent componentWith(const Bitmap& picture, int bits, int samples, int
     return c;
 }
 
-}  // namespace
+} // namespace
 
-TEST(PictureWriteQueue, WritesTheFilesASaveOnTheCallingThreadWritesInQueueOrder) {
+TEST(PictureWriteQueue, WritesTheFilesASaveOnTheCallingThreadWritesInQueueOrder)
+{
     // Several formats (one slow quantised picture ahead of quick ones), more
     // pictures than the queue holds, and the component changed right after
     // each submit: with one worker or several, every file must be the one a
@@ -37,12 +39,9 @@ TEST(PictureWriteQueue, WritesTheFilesASaveOnTheCallingThreadWritesInQueueOrder)
         int bits, samples, quality;
     };
     const std::vector<Case> cases = {
-        {"a.png", gradientPicture(800, 600, 2), 8, 1, 80},
-        {"b.bmp", bandPicture(37, 21), 8, 3, 80},
-        {"c.jpg", gradientPicture(161, 97, 1), 8, 3, 80},
-        {"d.jpg", gradientPicture(64, 48, 3), 8, 3, 35},
-        {"e.gif", gradientPicture(50, 40, 4), 8, 1, 80},
-        {"f.bmp", bandPicture(9, 7), 8, 3, 80},
+        {"a.png", gradientPicture(800, 600, 2), 8, 1, 80}, {"b.bmp", bandPicture(37, 21), 8, 3, 80},
+        {"c.jpg", gradientPicture(161, 97, 1), 8, 3, 80},  {"d.jpg", gradientPicture(64, 48, 3), 8, 3, 35},
+        {"e.gif", gradientPicture(50, 40, 4), 8, 1, 80},   {"f.bmp", bandPicture(9, 7), 8, 3, 80},
     };
     for (const std::size_t workers : {std::size_t{1}, std::size_t{3}}) {
         const std::string dir = freshDir("write_queue_same_" + std::to_string(workers));
@@ -52,7 +51,7 @@ TEST(PictureWriteQueue, WritesTheFilesASaveOnTheCallingThreadWritesInQueueOrder)
             for (const Case& c : cases) {
                 PictureComponent component = componentWith(c.picture, c.bits, c.samples, c.quality);
                 queue.submit(component, dir + "/queued-" + c.name);
-                component.params().jpegQuality = 5;  // later changes do not reach the queued picture
+                component.params().jpegQuality = 5; // later changes do not reach the queued picture
                 component.bitmap().fillBlack();
                 auto some = queue.takeFinished();
                 outcomes.insert(outcomes.end(), some.begin(), some.end());
@@ -81,7 +80,8 @@ TEST(PictureWriteQueue, WritesTheFilesASaveOnTheCallingThreadWritesInQueueOrder)
     }
 }
 
-TEST(PictureWriteQueue, FailureTakesItsPlaceAndQueuedPicturesOutliveTheQueue) {
+TEST(PictureWriteQueue, FailureTakesItsPlaceAndQueuedPicturesOutliveTheQueue)
+{
     const std::string dir = freshDir("write_queue_failure");
     const PictureComponent picture = componentWith(bandPicture(), 8, 3, 80);
     std::vector<PictureWriteQueue::Written> outcomes;

@@ -15,32 +15,35 @@ namespace {
 enum class Expect { Exact, BlackWhite, Grey, Lossy };
 
 struct Case {
-    const char* name;  // file name, extension chooses the writer
+    const char* name; // file name, extension chooses the writer
     int bits, samples;
     bool tgaRle;
     TiffCompression tiff;
     Expect pixels;
-    const char* compression;  // identify's %C, or "" to skip
-    int headerOffset;         // a byte of the file's own header to check, or -1
+    const char* compression; // identify's %C, or "" to skip
+    int headerOffset;        // a byte of the file's own header to check, or -1
     int headerValue;
 };
 
 // What the file should show: the picture itself, its black-and-white
 // reduction (white where the channel mean is above 127.5) or its grey levels.
-std::vector<std::uint8_t> expected(const Bitmap& b, Expect e) {
+std::vector<std::uint8_t> expected(const Bitmap& b, Expect e)
+{
     std::vector<std::uint8_t> rgb = packedRgb(b);
     for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
         const int sum = rgb[i] + rgb[i + 1] + rgb[i + 2];
-        const std::uint8_t v = e == Expect::BlackWhite ? (sum > 382 ? 255 : 0) : static_cast<std::uint8_t>((sum + 1) / 3);
+        const std::uint8_t v =
+            e == Expect::BlackWhite ? (sum > 382 ? 255 : 0) : static_cast<std::uint8_t>((sum + 1) / 3);
         if (e == Expect::BlackWhite || e == Expect::Grey)
             rgb[i] = rgb[i + 1] = rgb[i + 2] = v;
     }
     return rgb;
 }
 
-}  // namespace
+} // namespace
 
-TEST(PictureWriters, EveryFormatAndOptionReadsBackWithAnIndependentDecoder) {
+TEST(PictureWriters, EveryFormatAndOptionReadsBackWithAnIndependentDecoder)
+{
     using T = TiffCompression;
     const Case cases[] = {
         // BMP: bit count at byte 28.
@@ -118,7 +121,7 @@ TEST(PictureWriters, EveryFormatAndOptionReadsBackWithAnIndependentDecoder) {
         const bool bilevelPcx = c.pixels == Expect::BlackWhite && lowerExtension(path) == ".pcx";
         const auto got = bilevelPcx ? decodeRgbWithFfmpeg(path) : decodeRgb(path);
         const auto want = expected(c.pixels == Expect::Lossy ? photo : picture, c.pixels);
-        if (c.pixels == Expect::Lossy)  // quality 80 on a tiny picture; a swapped channel gives ~10 dB
+        if (c.pixels == Expect::Lossy) // quality 80 on a tiny picture; a swapped channel gives ~10 dB
             EXPECT_GT(psnr(got, want), 26.0);
         else
             EXPECT_EQ(got, want);
@@ -132,7 +135,8 @@ TEST(PictureWriters, EveryFormatAndOptionReadsBackWithAnIndependentDecoder) {
     EXPECT_EQ(files, std::size(cases));
 }
 
-TEST(PictureWriters, JpegQualityAndExifTagsReachTheFile) {
+TEST(PictureWriters, JpegQualityAndExifTagsReachTheFile)
+{
     const std::string dir = freshDir("jpeg");
     PictureComponent component;
     component.setBitmap(gradientPicture(160, 120));
@@ -155,12 +159,13 @@ TEST(PictureWriters, JpegQualityAndExifTagsReachTheFile) {
               "160,120\n");
 }
 
-TEST(PictureWriters, IconSizesDepthsAndTransparentColour) {
+TEST(PictureWriters, IconSizesDepthsAndTransparentColour)
+{
     const std::string dir = freshDir("icons");
     const Bitmap picture = bandPicture(32, 32);
     struct IconCase {
         int size, bitCount;
-        int entryColours;  // byte 8 of the file: colours of a 4-bit icon, 0 otherwise
+        int entryColours; // byte 8 of the file: colours of a 4-bit icon, 0 otherwise
     };
     for (const IconCase c : {IconCase{16, 4, 16}, IconCase{32, 8, 0}, IconCase{64, 32, 0}, IconCase{32, 32, 0}}) {
         SCOPED_TRACE(std::to_string(c.size) + "/" + std::to_string(c.bitCount));
@@ -197,7 +202,8 @@ TEST(PictureWriters, IconSizesDepthsAndTransparentColour) {
     }
 }
 
-TEST(PictureWriters, IconPixelsUnderTheMaskAreBlackInTheColourBitmap) {
+TEST(PictureWriters, IconPixelsUnderTheMaskAreBlackInTheColourBitmap)
+{
     // Where the mask is set the colour is XOR-ed onto the screen: any colour
     // but black would show as a fringe. The red band is made transparent.
     const std::string dir = freshDir("icon-mask");
@@ -231,8 +237,8 @@ TEST(PictureWriters, IconPixelsUnderTheMaskAreBlackInTheColourBitmap) {
                     colour = &bytes[xorAt + row * xorStride + x * 3];
                 } else {
                     const int bit = x * bitCount;
-                    const int index = (bytes[xorAt + row * xorStride + bit / 8] >> (8 - bitCount - bit % 8)) &
-                                      ((1 << bitCount) - 1);
+                    const int index =
+                        (bytes[xorAt + row * xorStride + bit / 8] >> (8 - bitCount - bit % 8)) & ((1 << bitCount) - 1);
                     colour = &bytes[paletteAt + index * 4];
                 }
                 const bool black = colour[0] == 0 && colour[1] == 0 && colour[2] == 0;
@@ -251,7 +257,8 @@ TEST(PictureWriters, IconPixelsUnderTheMaskAreBlackInTheColourBitmap) {
     }
 }
 
-TEST(PictureWriters, PaletteAndMonochromeBitmapsAreWrittenAsTheyAre) {
+TEST(PictureWriters, PaletteAndMonochromeBitmapsAreWrittenAsTheyAre)
+{
     // After a black-and-white reduction the component holds a 1-bit picture;
     // every writer must accept it, and true-colour formats expand it.
     const std::string dir = freshDir("mono-source");
@@ -277,7 +284,8 @@ TEST(PictureWriters, PaletteAndMonochromeBitmapsAreWrittenAsTheyAre) {
     }
 }
 
-TEST(PictureWriters, FailuresGiveAReasonAndLeaveNoFile) {
+TEST(PictureWriters, FailuresGiveAReasonAndLeaveNoFile)
+{
     const std::string dir = freshDir("failures");
     PictureComponent component;
     component.setBitmap(bandPicture());
@@ -285,7 +293,7 @@ TEST(PictureWriters, FailuresGiveAReasonAndLeaveNoFile) {
     const std::string locked = dir + "/locked";
     std::filesystem::create_directories(locked);
     ::chmod(locked.c_str(), 0555);
-    const bool isRoot = ::geteuid() == 0;  // root writes into read-only folders anyway
+    const bool isRoot = ::geteuid() == 0; // root writes into read-only folders anyway
     for (const char* name : {"x.jpg", "x.png", "x.tif", "x.gif", "x.bmp", "x.jp2"}) {
         SCOPED_TRACE(name);
         const SaveResult r = component.save(locked + "/" + name);
@@ -312,7 +320,9 @@ TEST(PictureWriters, FailuresGiveAReasonAndLeaveNoFile) {
 
     // A failing encoder removes its partial file and leaves an old file alone.
     const std::string old = dir + "/wide.gif";
-    { std::ofstream(old) << "old"; }
+    {
+        std::ofstream(old) << "old";
+    }
     Bitmap huge(70000, 1);
     component.setBitmap(huge);
     const SaveResult tooWide = component.save(dir + "/wide.gif");
@@ -322,7 +332,8 @@ TEST(PictureWriters, FailuresGiveAReasonAndLeaveNoFile) {
         EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
 }
 
-TEST(PictureWriters, NewPicturesTakeTheUmaskInForceWhenTheyAreWritten) {
+TEST(PictureWriters, NewPicturesTakeTheUmaskInForceWhenTheyAreWritten)
+{
     // The umask is read each time (never set to read it): a changed umask
     // holds for the next picture.
     const std::string dir = freshDir("umask");

@@ -80,7 +80,7 @@ TEST(CloseDuringLoop, ClosingWhileTheOpeningLetsMessagesRunEndsItSafely)
             static_cast<QDialog*>(d)->accept();
         });
         Form1->OPEN_BUTTONClick();
-        QTest::qWait(delayMs + 20);  // a close the opening outran comes now
+        QTest::qWait(delayMs + 20); // a close the opening outran comes now
         EXPECT_TRUE(Form1->Closing()) << delayMs;
         EXPECT_EQ(Form1->probe, nullptr) << delayMs;
         // a press after the close finds nothing to open with
@@ -110,7 +110,7 @@ TEST(CloseDuringLoop, ClosingDuringAConversionRunStopsItAndKeepsEveryPictureTake
     Form1->EndTime = 10000000;
     Form1->IPS->setValue(25);
     RUN_FORM->FillFormatList(false);
-    RUN_FORM->ComboBox1->setCurrentIndex(1);  // BMP
+    RUN_FORM->ComboBox1->setCurrentIndex(1); // BMP
     RUN_FORM->RadioButton2->setChecked(true);
     RUN_FORM->Edit1->setText(out.path());
 
@@ -121,21 +121,21 @@ TEST(CloseDuringLoop, ClosingDuringAConversionRunStopsItAndKeepsEveryPictureTake
         if (RUN_FORM->Gauge1->value() >= 5) {
             hand.stop();
             Form1->close();
-            probeAliveAtClose = Form1->probe != nullptr;  // the run still holds it
+            probeAliveAtClose = Form1->probe != nullptr; // the run still holds it
         }
     });
     hand.start();
     RUN_FORM->RunConversion();
 
     EXPECT_TRUE(probeAliveAtClose);
-    EXPECT_EQ(Form1->probe, nullptr);  // let go of when the run ended
+    EXPECT_EQ(Form1->probe, nullptr); // let go of when the run ended
     const TRUN_FORM::RunFigures& run = RUN_FORM->LastRun();
     EXPECT_TRUE(run.stopped);
     EXPECT_EQ(run.failed, 0);
     const QStringList files = QDir(out.path()).entryList(QDir::Files, QDir::Name);
     EXPECT_GE(files.size(), 5);
     EXPECT_LT(files.size(), 250);
-    EXPECT_EQ(files.size(), run.written);  // every picture taken is written, and whole
+    EXPECT_EQ(files.size(), run.written); // every picture taken is written, and whole
     for (const QString& name : files)
         EXPECT_EQ(QImage(out.filePath(name)).size(), QSize(160, 120)) << name.toStdString();
     DeleteForms();

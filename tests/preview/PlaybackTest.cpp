@@ -36,10 +36,10 @@ TEST_F(Playback, SeekShowsTheFrameAfterTheFirstAtOrPastTheTarget)
         std::int64_t target;
         int shown;
     } cases[] = {
-        {1200000, 31},  // frame 30 is at 1.2 s exactly
+        {1200000, 31}, // frame 30 is at 1.2 s exactly
         {1210000, 32},
-        {0, 1},         // the first frame has time 0: the second one shows
-        {3920000, 99},  // the last frame, at 3.96 s
+        {0, 1},        // the first frame has time 0: the second one shows
+        {3920000, 99}, // the last frame, at 3.96 s
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(Form1->SeekToTime(c.target));
@@ -84,7 +84,7 @@ TEST_F(Playback, PreviousStepsBackEightTenthsOfASecond)
 
 TEST_F(Playback, NextShowsTheFollowingFrameAndItsTime)
 {
-    ASSERT_TRUE(Form1->SeekToTime(1960000));  // frame 50 on screen
+    ASSERT_TRUE(Form1->SeekToTime(1960000)); // frame 50 on screen
     Form1->NEXT_BUTTONClick();
     EXPECT_EQ(FrameOnScreen(), 51);
     EXPECT_EQ(Form1->TimelineFrame, 51);
@@ -146,20 +146,20 @@ TEST_F(Playback, TimerShowsThePositionWhilePlaying)
     QObject probeTimer;
     QObject::connect(&Form1->Timer1, &QTimer::timeout, &probeTimer, [&] { seen << StartFields(); });
     Form1->PLAY_BUTTONClick();
-    EXPECT_GE(seen.size(), 3);  // about one tick per 200 ms
+    EXPECT_GE(seen.size(), 3); // about one tick per 200 ms
     EXPECT_TRUE(seen.contains(QStringLiteral("00:00:01")));
     EXPECT_FALSE(Form1->Timer1.isActive());
 }
 
 TEST_F(Playback, StopReturnsToTheStartOfTheRange)
 {
-    Form1->SS_EDIT->setText(QStringLiteral("01"));  // start at 1 s, a user edit
+    Form1->SS_EDIT->setText(QStringLiteral("01")); // start at 1 s, a user edit
     ASSERT_EQ(Form1->StartTime, 1000000);
     Form1->EndTime = 3000000;
     QTimer::singleShot(200, [] { Form1->STOP_BUTTONClick(); });
     Form1->PLAY_BUTTONClick();
     EXPECT_TRUE(Form1->Paused);
-    EXPECT_EQ(FrameOnScreen(), 26);  // the frame after the one at 1.0 s
+    EXPECT_EQ(FrameOnScreen(), 26); // the frame after the one at 1.0 s
     EXPECT_EQ(Form1->TimelineFrame, 25);
     EXPECT_EQ(StartFields(), QStringLiteral("00:00:01"));
 }
@@ -171,7 +171,7 @@ TEST_F(Playback, SpaceAndClicksOnThePictureToggle)
     // the key as the window system hands it over, with the focus in a field
     Form1->SS_EDIT->setFocus();
     QTimer::singleShot(120, [] { QTest::keyClick(Form1->windowHandle(), Qt::Key_Space); });
-    QTest::mouseClick(Form1->display, Qt::LeftButton, {}, QPoint(100, 100));  // play
+    QTest::mouseClick(Form1->display, Qt::LeftButton, {}, QPoint(100, 100)); // play
     const int stoppedAt = FrameOnScreen();
     EXPECT_TRUE(Form1->Paused);
     EXPECT_LT(stoppedAt, 75);

@@ -44,8 +44,8 @@ inline void MakeIndexClip()
     QProcess ff;
     ff.start(QStringLiteral("ffmpeg"),
              {"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-              "color=c=black:size=64x48:rate=25:duration=4", "-vf",
-              "format=gbrp,geq=r=N:g=255-N:b=128,format=bgr24", "-c:v", "rawvideo", "-f", "avi", tmp});
+              "color=c=black:size=64x48:rate=25:duration=4", "-vf", "format=gbrp,geq=r=N:g=255-N:b=128,format=bgr24",
+              "-c:v", "rawvideo", "-f", "avi", tmp});
     if (ff.waitForFinished(60000) && ff.exitCode() == 0)
         QFile::rename(tmp, kIndexClip);
 }

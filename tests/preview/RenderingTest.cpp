@@ -41,11 +41,11 @@ TEST(FitRect, LargestRectangleOfTheSourceCentredInTheTarget)
         QSize source;
         QRect expected;
     } cases[] = {
-        {{640, 480}, {27, 0, 424, 318}},   // taller than the player: borders left and right
-        {{1280, 720}, {0, 25, 478, 268}},  // wider: borders top and bottom
-        {{478, 318}, {0, 0, 478, 318}},    // exact fit
-        {{480, 640}, {120, 0, 238, 318}},  // portrait
-        {{64, 48}, {27, 0, 424, 318}},     // smaller frames grow to fit
+        {{640, 480}, {27, 0, 424, 318}},  // taller than the player: borders left and right
+        {{1280, 720}, {0, 25, 478, 268}}, // wider: borders top and bottom
+        {{478, 318}, {0, 0, 478, 318}},   // exact fit
+        {{480, 640}, {120, 0, 238, 318}}, // portrait
+        {{64, 48}, {27, 0, 424, 318}},    // smaller frames grow to fit
     };
     for (const Case& c : cases)
         EXPECT_EQ(TForm1::FitRect(QRect(QPoint(0, 0), c.source), player), c.expected) << c.source.width();
@@ -59,7 +59,7 @@ TEST_F(Rendering, DrawsTheFittedFrameWithBlackBorders)
     canvas.fill(Qt::white);
     framory::Bitmap frame = FlatFrame(640, 480, 200, 100, 50);
     Form1->RenderFrame(canvas, frame);
-    EXPECT_EQ(frame.width(), 424);  // the bitmap itself is scaled
+    EXPECT_EQ(frame.width(), 424); // the bitmap itself is scaled
     EXPECT_EQ(frame.height(), 318);
     EXPECT_EQ(canvas.pixel(26, 100) & 0xFFFFFF, 0x000000u);
     EXPECT_EQ(canvas.pixel(27, 100) & 0xFFFFFF, 0xC86432u);
@@ -81,20 +81,14 @@ TEST_F(Rendering, EffectTableOnTheScreen)
 {
     struct Case {
         const char* effect;
-        QRgb expected;  // of a flat (r 200, g 100, b 50) frame
+        QRgb expected; // of a flat (r 200, g 100, b 50) frame
     } cases[] = {
-        {"None", 0xC86432},
-        {"Red", 0xC80000},
-        {"Green", 0x006400},
-        {"Blue", 0x000032},
-        {"Invert", 0x379BCD},
-        {"GrayScale", 0x747474},  // (200 + 100 + 50) / 3 = 116
-        {"Black/White", 0x000000},  // mean 116.7 is nearer black
-        {"Brighten", 0xF4A25B},  // 255 - ((255 - c)^2 >> 8)
-        {"Emboss", 0x808080},  // no edges in a flat picture
-        {"Blur", 0xC86432},
-        {"Sharpen", 0xC86432},
-        {"none", 0xC86432},  // names match with case: no effect
+        {"None", 0xC86432},        {"Red", 0xC80000},     {"Green", 0x006400},
+        {"Blue", 0x000032},        {"Invert", 0x379BCD},  {"GrayScale", 0x747474}, // (200 + 100 + 50) / 3 = 116
+        {"Black/White", 0x000000},                                                 // mean 116.7 is nearer black
+        {"Brighten", 0xF4A25B},                                                    // 255 - ((255 - c)^2 >> 8)
+        {"Emboss", 0x808080},                                                      // no edges in a flat picture
+        {"Blur", 0xC86432},        {"Sharpen", 0xC86432}, {"none", 0xC86432},      // names match with case: no effect
     };
     for (const Case& c : cases) {
         Form1->Label11->setText(QString::fromLatin1(c.effect));
@@ -115,7 +109,7 @@ TEST_F(Rendering, NoiseVariesEachPixelByOneOffsetOnAllChannels)
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 100; ++x) {
             const QRgb p = canvas.pixel(x, y);
-            ASSERT_EQ(qRed(p), qGreen(p));  // monochrome: one offset for all three
+            ASSERT_EQ(qRed(p), qGreen(p)); // monochrome: one offset for all three
             ASSERT_EQ(qRed(p), qBlue(p));
             ASSERT_GE(qRed(p), 75);
             ASSERT_LE(qRed(p), 124);
@@ -163,12 +157,12 @@ TEST_F(EffectsWindow, SlidesOutDockedAndChoosingAnEffectShowsItAtOnce)
 
     // frame 0 of the index clip: red 0, green 255, blue 128
     ASSERT_EQ(CentreColour(), 0x00FF80u);
-    QTest::mouseClick(Form3->KivButton[11], Qt::LeftButton, {}, QPoint(20, 20));  // "Red"
+    QTest::mouseClick(Form3->KivButton[11], Qt::LeftButton, {}, QPoint(20, 20)); // "Red"
     EXPECT_EQ(Form1->Label11->text(), QStringLiteral("Red"));
     EXPECT_EQ(Form1->effects_Image->Picture(), Form1->ImageList1[9]);
     EXPECT_FALSE(Form3->isVisible());
     EXPECT_TRUE(Form1->KivButton1->isEnabled());
-    EXPECT_EQ(CentreColour(), 0x000000u);  // red 0 kept, green and blue gone
+    EXPECT_EQ(CentreColour(), 0x000000u); // red 0 kept, green and blue gone
 
     // the next frames keep the effect: frame 1 has red 1
     Form1->NEXT_BUTTONClick();
@@ -181,17 +175,17 @@ TEST_F(EffectsWindow, NoneAfterBlurShowsTheCleanFrame)
     ASSERT_TRUE(OpenVideo(kClip10_9));
     Form1->SeekToTime(2000000);
     const QImage clean = Form1->display->Canvas().copy();
-    Choose(7);  // "Blur"
+    Choose(7); // "Blur"
     ASSERT_EQ(Form1->Label11->text(), QStringLiteral("Blur"));
     EXPECT_NE(Form1->display->Canvas(), clean);
-    Choose(1);  // "None"
+    Choose(1); // "None"
     EXPECT_EQ(Form1->Label11->text(), QStringLiteral("None"));
     EXPECT_EQ(Form1->display->Canvas(), clean);
 }
 
 TEST_F(EffectsWindow, CloseButtonKeepsTheEffectAndDockingMovesBothWindows)
 {
-    Choose(6);  // "Invert"
+    Choose(6); // "Invert"
     Form1->KivButton1Click();
     QTest::mouseClick(Form3->KivButton[4], Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_EQ(Form1->Label11->text(), QStringLiteral("Invert"));

@@ -43,7 +43,7 @@ protected:
 
 TEST_F(Settings, PresetAndLockedWidthAnswerOnceEach)
 {
-    Form1->ComboBox2->setCurrentIndex(11);  // "HDTV, 1280 x 720"
+    Form1->ComboBox2->setCurrentIndex(11); // "HDTV, 1280 x 720"
     EXPECT_EQ(Form1->pic_width->value(), 1280);
     EXPECT_EQ(Form1->pic_height->value(), 720);
     EXPECT_EQ(Form1->CheckBox5->text(), QStringLiteral("  Constrain Proportion  1.78 : 1"));
@@ -52,7 +52,7 @@ TEST_F(Settings, PresetAndLockedWidthAnswerOnceEach)
     // 641 / 1.777... = 360.5625 gives 361; the width is not answered back
     // although 361 x 16 / 9 would make it 642
     Type(Form1->pic_width, QStringLiteral("641"));
-    EXPECT_EQ(Form1->ComboBox2->currentIndex(), 1);  // typing makes it "Custom"
+    EXPECT_EQ(Form1->ComboBox2->currentIndex(), 1); // typing makes it "Custom"
     EXPECT_EQ(Form1->pic_width->value(), 641);
     EXPECT_EQ(Form1->pic_height->value(), 361);
 
@@ -63,7 +63,7 @@ TEST_F(Settings, PresetAndLockedWidthAnswerOnceEach)
 
 TEST_F(Settings, UnlockedFieldsAreIndependentAndRelockingTakesTheirRatio)
 {
-    Form1->ComboBox2->setCurrentIndex(4);  // "NTSC, 640 x 480"
+    Form1->ComboBox2->setCurrentIndex(4); // "NTSC, 640 x 480"
     ASSERT_EQ(Form1->CheckBox5->text(), QStringLiteral("  Constrain Proportion  1.33 : 1"));
     QTest::mouseClick(Form1->CheckBox5, Qt::LeftButton, {}, QPoint(8, 9));
     ASSERT_FALSE(Form1->CheckBox5->isChecked());
@@ -75,7 +75,7 @@ TEST_F(Settings, UnlockedFieldsAreIndependentAndRelockingTakesTheirRatio)
     QTest::mouseClick(Form1->CheckBox5, Qt::LeftButton, {}, QPoint(8, 9));
     EXPECT_TRUE(Form1->ProportionLocked);
     EXPECT_EQ(Form1->CheckBox5->text(), QStringLiteral("  Constrain Proportion  .5 : 1"));
-    Form1->pic_width->setValue(300);  // the spin arrows keep the preset as it is
+    Form1->pic_width->setValue(300); // the spin arrows keep the preset as it is
     EXPECT_EQ(Form1->pic_height->value(), 600);
     EXPECT_EQ(Form1->ComboBox2->currentIndex(), 1);
 
@@ -95,7 +95,7 @@ TEST_F(Settings, ImagesPerSecondCountThePictures)
         const char* total;
     } cases[] = {
         {0.5, "Total:4 Frames."},  // 4.5 goes to the even neighbour
-        {1.5, "Total:14 Frames."},  // 13.5
+        {1.5, "Total:14 Frames."}, // 13.5
         {2, "Total:18 Frames."},
         {0, "Total:0 Frames."},
     };

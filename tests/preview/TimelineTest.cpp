@@ -74,7 +74,7 @@ TEST_F(Timeline, ClickOnTheStripSeeksFromColumnSix)
     QTest::mouseClick(Form1->PaintBox1, Qt::LeftButton, {}, QPoint(6, 7));
     EXPECT_EQ(Form1->TimelineFrame, 0);
     EXPECT_EQ(FrameOnScreen(), 1);  // seek to 0 shows the second frame
-    EXPECT_EQ(Form1->StartTime, 0);  // a click moves the position only
+    EXPECT_EQ(Form1->StartTime, 0); // a click moves the position only
 
     // one column of fill at x = 6, the empty strip right of it
     const QImage strip = Strip();
@@ -112,7 +112,7 @@ TEST_F(Timeline, MarkersClampWhileDraggedAndDropsClampToTheVideo)
     // the start marker cannot pass 274 and stops one pixel left of the end
     Drag(Form1->Image3, {-30});
     EXPECT_EQ(Form1->Panel1->x(), 274);
-    EXPECT_EQ(Form1->StartTime, 1);  // a drop never lands on 0
+    EXPECT_EQ(Form1->StartTime, 1); // a drop never lands on 0
     Drag(Form1->Image3, {100, 300});
     EXPECT_EQ(Form1->Panel1->x(), 480);
     EXPECT_EQ(Form1->work_image->x(), 491);
@@ -128,7 +128,7 @@ TEST_F(Timeline, MarkersClampWhileDraggedAndDropsClampToTheVideo)
     EXPECT_EQ(Form1->Panel2->x(), 481);
     Drag(Form1->Image3, {-106});
     EXPECT_EQ(Form1->Panel1->x(), 374);
-    EXPECT_EQ(Form1->SM_EDIT->text() + Form1->SS_EDIT->text(), QStringLiteral("0004"));  // frame 121, 4.84 s
+    EXPECT_EQ(Form1->SM_EDIT->text() + Form1->SS_EDIT->text(), QStringLiteral("0004")); // frame 121, 4.84 s
     EXPECT_EQ(Form1->StartTime, 4840000);
 }
 
@@ -143,7 +143,7 @@ TEST_F(Timeline, MarkerPressIsRecordedEvenWithoutAVideo)
     EXPECT_TRUE(Form1->MarkerDragging);
     EXPECT_EQ(Form1->DragLastX, x);
     SendMouse(Form1->Image3, QEvent::MouseMove, x + 50, Qt::LeftButton);
-    EXPECT_EQ(Form1->Panel1->x(), 274);  // nothing moves
+    EXPECT_EQ(Form1->Panel1->x(), 274); // nothing moves
     SendMouse(Form1->Image3, QEvent::MouseButtonRelease, x + 50, Qt::NoButton);
     Form1->TotalFrames = frames;
     Form1->MarkerDragging = false;
@@ -158,12 +158,12 @@ TEST_F(Timeline, SetStartAndSetEndTakeThePositionOnScreen)
     EXPECT_EQ(Form1->Panel2->x(), Form1->MarkerLeft(1));
 
     Open(kIndexClip);
-    ASSERT_TRUE(Form1->SeekToTime(960000));  // frame 25, 1.0 s
+    ASSERT_TRUE(Form1->SeekToTime(960000)); // frame 25, 1.0 s
     Form1->SpeedButton1->click();
     EXPECT_EQ(Form1->StartTime, 1000000);
-    EXPECT_EQ(Form1->Panel1->x(), 274 + 52);  // round(25 * 2.07) = 52
+    EXPECT_EQ(Form1->Panel1->x(), 274 + 52); // round(25 * 2.07) = 52
     EXPECT_EQ(Form1->work_image->x(), 274 + 52 + 11);
-    ASSERT_TRUE(Form1->SeekToTime(2960000));  // frame 75, 3.0 s
+    ASSERT_TRUE(Form1->SeekToTime(2960000)); // frame 75, 3.0 s
     Form1->SpeedButton2->click();
     EXPECT_EQ(Form1->EndTime, 3000000);
     EXPECT_EQ(Form1->ES_EDIT->text(), QStringLiteral("03"));
@@ -190,7 +190,7 @@ TEST_F(Timeline, TimeFieldsWorkForAStreamWithoutADurationOfItsOwn)
     EXPECT_EQ(es->text(), QStringLiteral("01"));
     EXPECT_EQ(Form1->EndTime, 1000000);
     es->selectAll();
-    QTest::keyClicks(es, QStringLiteral("09"));  // past the video's length
+    QTest::keyClicks(es, QStringLiteral("09")); // past the video's length
     EXPECT_EQ(es->text(), QStringLiteral("00"));
 }
 
@@ -202,7 +202,7 @@ TEST_F(Timeline, TimeFieldsTakeATimeOnlyWhenFull)
     ss->selectAll();
     QTest::keyClicks(ss, QStringLiteral("5"));
     EXPECT_EQ(ss->text(), QStringLiteral("5"));
-    EXPECT_EQ(Form1->StartTime, 0);  // a single character changes nothing
+    EXPECT_EQ(Form1->StartTime, 0); // a single character changes nothing
     QTest::keyClicks(ss, QStringLiteral("7"));
     // 57 s is past the 10.9 s stream: the field goes back to "00"
     EXPECT_EQ(ss->text(), QStringLiteral("00"));

@@ -46,8 +46,10 @@ protected:
     QStringList expectedList(int written, bool desktop, bool group) const
     {
         QStringList lines{kUninstallMarker};
-        for (int n = 1; n <= written; ++n) lines << installDir + payloadFileNames()[n - 1];
-        if (desktop) lines << folders.desktop + "/Framory.desktop";
+        for (int n = 1; n <= written; ++n)
+            lines << installDir + payloadFileNames()[n - 1];
+        if (desktop)
+            lines << folders.desktop + "/Framory.desktop";
         const QString g = folders.programs + "/";
         if (group)
             lines << g + "framory-framory.desktop" << g + "framory-help.desktop" << g + "framory-uninstall.desktop"
@@ -59,7 +61,8 @@ protected:
     QByteArray listBytes(const QStringList& lines) const
     {
         QByteArray b;
-        for (const QString& l : lines) b += l.toLocal8Bit() + "\r\n";
+        for (const QString& l : lines)
+            b += l.toLocal8Bit() + "\r\n";
         return b;
     }
 
@@ -126,8 +129,8 @@ TEST_F(InstallationTest, EntriesFormAMenuGroupAndPassDesktopFileValidate)
     install(payload, true);
     const QString apps = folders.programs + "/";
     const QStringList entries{folders.desktop + "/Framory.desktop", apps + "framory-framory.desktop",
-                              apps + "framory-help.desktop", apps + "framory-uninstall.desktop",
-                              apps + "framory-web.desktop", folders.directories + "/Framory.directory"};
+                              apps + "framory-help.desktop",        apps + "framory-uninstall.desktop",
+                              apps + "framory-web.desktop",         folders.directories + "/Framory.directory"};
     for (const QString& entry : entries) {
         SCOPED_TRACE(entry.toStdString());
         QProcess validate;
@@ -162,7 +165,8 @@ TEST_F(InstallationTest, EntriesFormAMenuGroupAndPassDesktopFileValidate)
     EXPECT_TRUE(menu.contains("<Name>Framory</Name>"));
     EXPECT_TRUE(menu.contains("<Directory>Framory.directory</Directory>"));
     EXPECT_EQ(menu.count("<Filename>"), 4);
-    for (const auto& e : kMenuEntries) EXPECT_TRUE(menu.contains(QByteArray("<Filename>") + e.file + "</Filename>"));
+    for (const auto& e : kMenuEntries)
+        EXPECT_TRUE(menu.contains(QByteArray("<Filename>") + e.file + "</Filename>"));
 }
 
 TEST_F(InstallationTest, PlantedLinksAreReplacedNeverWrittenThrough)
@@ -173,10 +177,14 @@ TEST_F(InstallationTest, PlantedLinksAreReplacedNeverWrittenThrough)
     QDir().mkpath(folders.desktop);
     QDir().mkpath(folders.programs);
     QDir().mkpath(folders.menus);
-    const QStringList planted{folders.desktop + "/Framory.desktop", folders.programs + "/framory-framory.desktop",
-                              folders.menus + "/Framory.menu", installDir + "Uninstall.txt",
-                              installDir + "Framory", installDir + "LibAV/libavutil.so.57"};
-    for (const QString& link : planted) ASSERT_TRUE(QFile::link(victim, link));
+    const QStringList planted{folders.desktop + "/Framory.desktop",
+                              folders.programs + "/framory-framory.desktop",
+                              folders.menus + "/Framory.menu",
+                              installDir + "Uninstall.txt",
+                              installDir + "Framory",
+                              installDir + "LibAV/libavutil.so.57"};
+    for (const QString& link : planted)
+        ASSERT_TRUE(QFile::link(victim, link));
     FakePayload payload;
     const InstallOutcome outcome = install(payload, true);
     EXPECT_TRUE(outcome.listSaved);
@@ -190,13 +198,14 @@ TEST_F(InstallationTest, PlantedLinksAreReplacedNeverWrittenThrough)
 
 TEST_F(InstallationTest, LauncherOfARootInstallBelongsToTheRealUser)
 {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root";
     // The real user's desktop, where root must not write through a link.
     const QString home = sandbox.path() + "/user";
     QDir().mkpath(home);
     ::chmod(QFile::encodeName(sandbox.path()).constData(), 0755);
     ASSERT_EQ(::chown(QFile::encodeName(home).constData(), 65534, 65534), 0);
-    folders.desktop = home + "/Desktop";  // missing: made as the user
+    folders.desktop = home + "/Desktop"; // missing: made as the user
     system::UserAccount user;
     user.uid = 65534;
     user.gid = 65534;
@@ -229,8 +238,11 @@ TEST_F(InstallationTest, ShortcutRefusesNamesNotEndingInDesktop)
     const struct {
         QString name;
         bool accepted;
-    } cases[] = {{"Framory.lnk", false}, {"Framory", false}, {"Framory.desktop.bak", false},
-                 {"Framory.DESKTOP", true}, {"Framory.desktop", true}};
+    } cases[] = {{"Framory.lnk", false},
+                 {"Framory", false},
+                 {"Framory.desktop.bak", false},
+                 {"Framory.DESKTOP", true},
+                 {"Framory.desktop", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         const QString link = sandbox.path() + "/" + c.name;

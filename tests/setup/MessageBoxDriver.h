@@ -22,8 +22,7 @@ class MessageBoxDriver {
 public:
     // Each box gets the next answer; when none are left it gets its default
     // (or first) button so a test never hangs.
-    explicit MessageBoxDriver(std::deque<QMessageBox::StandardButton> answers = {})
-        : answers_(std::move(answers))
+    explicit MessageBoxDriver(std::deque<QMessageBox::StandardButton> answers = {}) : answers_(std::move(answers))
     {
         timer_.setInterval(10);
         QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
@@ -36,7 +35,8 @@ private:
     void poll()
     {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible() || box == last_) return;
+        if (!box || !box->isVisible() || box == last_)
+            return;
         last_ = box;
         seen.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons()});
         QAbstractButton* button = nullptr;
@@ -44,8 +44,10 @@ private:
             button = box->button(answers_.front());
             answers_.pop_front();
         }
-        if (!button) button = box->defaultButton();
-        if (!button && !box->buttons().isEmpty()) button = box->buttons().first();
+        if (!button)
+            button = box->defaultButton();
+        if (!button && !box->buttons().isEmpty())
+            button = box->buttons().first();
         QMetaObject::invokeMethod(button, "click", Qt::QueuedConnection);
     }
 

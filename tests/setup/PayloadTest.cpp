@@ -20,7 +20,8 @@ QByteArray resource(AppendedPayload& p, const QString& name, const QString& type
     buf.open(QIODevice::WriteOnly);
     QString error;
     const bool found = p.writeResource(name, type, buf, &error);
-    if (ok) *ok = found;
+    if (ok)
+        *ok = found;
     return buf.data();
 }
 
@@ -29,13 +30,13 @@ TEST(PayloadTest, PackedResourcesAreFoundByNameAndTypeInAnyCase)
     QTemporaryDir dir(FRAMORY_TEST_DATA_DIR "/payload-XXXXXX");
     writeFile(dir.filePath("exe"), "ELF-stand-in");
     writeFile(dir.filePath("one"), "first");
-    writeFile(dir.filePath("two"), QByteArray(3 << 20, 'z'));  // spans several copy buffers
+    writeFile(dir.filePath("two"), QByteArray(3 << 20, 'z')); // spans several copy buffers
     writeFile(dir.filePath("empty"), "");
     QString error;
-    ASSERT_TRUE(packPayload(dir.filePath("exe"), {{"A1", "1A", dir.filePath("one")},
-                                                  {"A2", "2A", dir.filePath("two")},
-                                                  {"A3", "3A", dir.filePath("empty")}},
-                            dir.filePath("out"), &error))
+    ASSERT_TRUE(packPayload(
+        dir.filePath("exe"),
+        {{"A1", "1A", dir.filePath("one")}, {"A2", "2A", dir.filePath("two")}, {"A3", "3A", dir.filePath("empty")}},
+        dir.filePath("out"), &error))
         << error.toStdString();
     EXPECT_TRUE(readAll(dir.filePath("out")).startsWith("ELF-stand-in"));
 
@@ -60,7 +61,7 @@ TEST(PayloadTest, FilesWithoutOrWithDamagedPayloadAreRefused)
     writeFile(dir.filePath("one"), "first");
     packPayload(dir.filePath("exe"), {{"A1", "1A", dir.filePath("one")}}, dir.filePath("out"), nullptr);
     QByteArray damaged = readAll(dir.filePath("out"));
-    damaged[damaged.size() - 30] = char(0x7f);  // index offset now points past the file
+    damaged[damaged.size() - 30] = char(0x7f); // index offset now points past the file
     writeFile(dir.filePath("damaged"), damaged);
 
     for (const QString& file : {dir.filePath("exe"), dir.filePath("damaged"), dir.filePath("missing")}) {
@@ -92,7 +93,9 @@ TEST(PayloadTest, BuiltSetupCarriesTheWholeInstallation)
         } else if (n == 13) {
             EXPECT_TRUE(bytes.startsWith("\x89PNG")) << "the program's icon";
         } else {
-            EXPECT_TRUE(bytes.startsWith(n == 1 ? QByteArray("ITSF") : QByteArray("\x7f" "ELF")))
+            EXPECT_TRUE(bytes.startsWith(n == 1 ? QByteArray("ITSF")
+                                                : QByteArray("\x7f"
+                                                             "ELF")))
                 << names[n - 1].toStdString();
         }
     }

@@ -18,7 +18,8 @@ public:
     {
         const int n = name.mid(1).toInt();
         if (n == failAt_ || type.compare(QStringLiteral("%1A").arg(n), Qt::CaseInsensitive) != 0) {
-            if (error) *error = "missing " + name;
+            if (error)
+                *error = "missing " + name;
             return false;
         }
         return out.write(content(n)) >= 0;
@@ -39,5 +40,6 @@ inline QByteArray readAll(const QString& path)
 inline void writeFile(const QString& path, const QByteArray& data)
 {
     QFile f(path);
-    if (f.open(QIODevice::WriteOnly)) f.write(data);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(data);
 }

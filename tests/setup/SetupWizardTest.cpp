@@ -157,9 +157,11 @@ TEST_F(SetupWizardTest, ReadyPageEchoesTheChoices)
 TEST_F(SetupWizardTest, CancelAsksTheExitConfirmation)
 {
     // Every Cancel before installing, answered No then Yes.
-    const std::vector<std::pair<QFrame*, QPushButton*>> cancels{
-        {form.Panel1, form.Button2}, {form.Panel1_5, form.Button16}, {form.Panel2, form.Button4},
-        {form.Panel3, form.Button8}, {form.Panel4, form.Button11}};
+    const std::vector<std::pair<QFrame*, QPushButton*>> cancels{{form.Panel1, form.Button2},
+                                                                {form.Panel1_5, form.Button16},
+                                                                {form.Panel2, form.Button4},
+                                                                {form.Panel3, form.Button8},
+                                                                {form.Panel4, form.Button11}};
     click(form.Button1);
     click(form.RadioButton1);
     click(form.Button13);
@@ -180,10 +182,14 @@ TEST_F(SetupWizardTest, CancelAsksTheExitConfirmation)
         EXPECT_EQ(no.seen[0].buttons, QMessageBox::Yes | QMessageBox::No);
         EXPECT_EQ(ends, 0);
         EXPECT_EQ(form.visiblePage(), page);
-        if (page == form.Panel1) click(form.Button1);
-        else if (page == form.Panel1_5) click(form.Button13);
-        else if (page == form.Panel2) click(form.Button3);
-        else if (page == form.Panel3) click(form.Button7);
+        if (page == form.Panel1)
+            click(form.Button1);
+        else if (page == form.Panel1_5)
+            click(form.Button13);
+        else if (page == form.Panel2)
+            click(form.Button3);
+        else if (page == form.Panel3)
+            click(form.Button7);
     }
     MessageBoxDriver yes({QMessageBox::Yes});
     click(form.Button11);
@@ -217,12 +223,14 @@ TEST_F(SetupWizardTest, DestinationPageStatesTheRealSizeOfTheInstallation)
     // Every file the built installer carries, in whole mebibytes rounded up.
     AppendedPayload payload(FRAMORY_BIN_DIR "/FramorySetup");
     qint64 bytes = 0;
-    for (const auto& e : payload.entries()) bytes += e.size;
+    for (const auto& e : payload.entries())
+        bytes += e.size;
     ASSERT_GT(bytes, 0);
     const QString expected =
         QStringLiteral("The program requires at least %1 MB of disk space.").arg((bytes + 1048575) / 1048576);
     QStringList texts;
-    for (QLabel* l : form.Panel2->findChildren<QLabel*>()) texts << l->text();
+    for (QLabel* l : form.Panel2->findChildren<QLabel*>())
+        texts << l->text();
     EXPECT_TRUE(texts.contains(expected)) << texts.join(" | ").toStdString();
 }
 
@@ -279,8 +287,9 @@ TEST_F(SetupWizardTest, UncreatableFolderReturnsToDestination)
     click(form.Button9);
     ASSERT_EQ(ok.seen.size(), 1u);
     EXPECT_EQ(ok.seen[0].title, "Setup-FRAMORY");
-    EXPECT_EQ(ok.seen[0].text, "Create folder failed ! \nPlease check your system privileges,if you don't "
-                               "convinced that,you can setup to recommended directory.");
+    EXPECT_EQ(ok.seen[0].text,
+              "Create folder failed ! \nPlease check your system privileges,if you don't "
+              "convinced that,you can setup to recommended directory.");
     EXPECT_EQ(form.visiblePage(), form.Panel2);
     EXPECT_EQ(form.Edit1->text(), sandbox.path() + "/Documents/Framory");
     EXPECT_FALSE(QFileInfo::exists(sandbox.path() + "/applications"));

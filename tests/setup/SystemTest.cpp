@@ -23,7 +23,7 @@ TEST(SystemTest, DesktopFolderOfAUserFollowsTheirUserDirs)
     QTemporaryDir home(FRAMORY_TEST_DATA_DIR "/home-XXXXXX");
     const QString h = home.path();
     const struct {
-        QByteArray dirs;  // empty: no user-dirs.dirs
+        QByteArray dirs; // empty: no user-dirs.dirs
         QString desktop;
     } cases[] = {
         {"", h + "/Desktop"},
@@ -45,12 +45,14 @@ TEST(SystemTest, DesktopFolderOfAUserFollowsTheirUserDirs)
 
 TEST(SystemTest, RootStartsTheProgramAsTheRealUser)
 {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root";
     QTemporaryDir dir(FRAMORY_TEST_DATA_DIR "/launch-XXXXXX");
     ::chmod(QFile::encodeName(dir.path()).constData(), 0777);
     const QString program = dir.path() + "/program";
     const QString out = dir.path() + "/out";
-    writeFile(program, "#!/bin/sh\necho \"$(id -u) $(id -g) $HOME $USER $(pwd) $1\" > \"$1.tmp\"; mv \"$1.tmp\" \"$1\"\n");
+    writeFile(program,
+              "#!/bin/sh\necho \"$(id -u) $(id -g) $HOME $USER $(pwd) $1\" > \"$1.tmp\"; mv \"$1.tmp\" \"$1\"\n");
     ::chmod(QFile::encodeName(program).constData(), 0755);
     UserAccount user;
     user.uid = 65534;
@@ -58,7 +60,8 @@ TEST(SystemTest, RootStartsTheProgramAsTheRealUser)
     user.name = "nobody";
     user.home = "/nonexistent";
     ASSERT_TRUE(startDetachedAs(program, dir.path(), user, {out}));
-    for (int i = 0; i < 100 && !QFileInfo::exists(out); ++i) QThread::msleep(50);
+    for (int i = 0; i < 100 && !QFileInfo::exists(out); ++i)
+        QThread::msleep(50);
     EXPECT_EQ(readAll(out), ("65534 65534 /nonexistent nobody " + dir.path() + " " + out + "\n").toUtf8());
 }
 

@@ -42,7 +42,7 @@ TEST_F(ConfirmBox, EachModeLaysOutItsButtons)
 {
     struct Case {
         int mode;
-        std::vector<std::pair<QString, int>> shown;  // name, left
+        std::vector<std::pair<QString, int>> shown; // name, left
     };
     const Case cases[] = {
         {0, {{"OK_button", 96}, {"cancel_button", 192}}},
@@ -189,11 +189,11 @@ namespace {
 
 TEST_F(ConfirmBox, ALongMessageWrapsAndTheBoxGrowsToShowAllOfIt)
 {
-    const QString reason =
-        QStringLiteral("   1 of the pictures could not be written!\r   cannot write "
-                       "/media/someone/a-rather-long-disk-label/a/rather/deep/destination/folder/for/the/"
-                       "pictures/of/the/holiday/in/summer/by/the/sea/with/the/whole/family/and/friends/"
-                       "echo-hereweare44.jpg: No space left on device\r   and 2 more reasons like this one");
+    const QString reason = QStringLiteral(
+        "   1 of the pictures could not be written!\r   cannot write "
+        "/media/someone/a-rather-long-disk-label/a/rather/deep/destination/folder/for/the/"
+        "pictures/of/the/holiday/in/summer/by/the/sea/with/the/whole/family/and/friends/"
+        "echo-hereweare44.jpg: No space left on device\r   and 2 more reasons like this one");
     struct Seen {
         QSize box;
         QRect label;

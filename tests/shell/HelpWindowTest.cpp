@@ -70,7 +70,7 @@ TEST(HelpWindow, EveryPageOpensAndItsLinksResolve)
         for (const QString& href : Links(w->browser->document())) {
             const QUrl target = w->browser->source().resolved(QUrl(href));
             if (target.scheme() != "chm")
-                continue;  // an address outside the file goes to the desktop
+                continue; // an address outside the file goes to the desktop
             SCOPED_TRACE(href.toStdString());
             ++linksBetweenPages;
             const auto html = chm.Read(target.path());

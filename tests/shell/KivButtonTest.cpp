@@ -109,7 +109,7 @@ TEST(KivButton, LeavingMidFadeTurnsBackFromTheLevelReached)
     EXPECT_TRUE(b.FadingOut());
     EXPECT_FALSE(b.FadingIn());
     const auto shown = RunFade(b);
-    ASSERT_EQ(shown.size(), 11u);  // 100, 90, ..., 10, then the normal cell
+    ASSERT_EQ(shown.size(), 11u); // 100, 90, ..., 10, then the normal cell
     EXPECT_EQ(shown[0], MixColour(100));
     EXPECT_EQ(shown[9], MixColour(10));
     EXPECT_EQ(shown[10], kCells[0]);

@@ -35,9 +35,8 @@ TEST(LaunchError, MissingLibAVAsksToReinstall)
 
     for (int attempt = 0; attempt < 2; ++attempt) {
         QString message;
-        const auto modal1 = shelltest::OnModal<QFileDialog>([&](QFileDialog* d) {
-            shelltest::ChooseInDialog(d, file);
-        });
+        const auto modal1 =
+            shelltest::OnModal<QFileDialog>([&](QFileDialog* d) { shelltest::ChooseInDialog(d, file); });
         const auto modal2 = shelltest::OnModal<QMessageBox>([&](QMessageBox* box) {
             message = box->text();
             box->accept();

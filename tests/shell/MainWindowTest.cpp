@@ -113,12 +113,12 @@ TEST_F(MainWindow, TimeTextTable)
     const Case cases[] = {
         {65040000, "hh:mm:ss:zzz", "00:01:05:040"},
         {65040000, "hh:mm:ss", "00:01:05"},
-        {25LL * 3600 * 1000000, "hh:mm:ss:zzz", "01:00:00:000"},  // hours of the day
+        {25LL * 3600 * 1000000, "hh:mm:ss:zzz", "01:00:00:000"}, // hours of the day
         {0, "hh:mm:ss:zzz", "00:00:00:000"},
-        {1500, "hh:mm:ss:zzz", "00:00:00:002"},    // half a millisecond: to even
+        {1500, "hh:mm:ss:zzz", "00:00:00:002"}, // half a millisecond: to even
         {2500, "hh:mm:ss:zzz", "00:00:00:002"},
         {2501, "hh:mm:ss:zzz", "00:00:00:003"},
-        {59999500, "hh:mm:ss:zzz", "00:01:00:000"},  // rounding carries into the minutes
+        {59999500, "hh:mm:ss:zzz", "00:01:00:000"}, // rounding carries into the minutes
         {86399999999LL, "hh:mm:ss", "00:00:00"},
     };
     for (const Case& c : cases)
@@ -131,7 +131,8 @@ TEST_F(MainWindow, RatioFormatTable)
         double v;
         const char* text;
     };
-    const Case cases[] = {{4.0 / 3, "1.33"}, {16.0 / 9, "1.78"}, {2.0, "2"}, {3.0 / 4, ".75"}, {1.5, "1.5"}, {0.5, ".5"}};
+    const Case cases[] = {{4.0 / 3, "1.33"}, {16.0 / 9, "1.78"}, {2.0, "2"},
+                          {3.0 / 4, ".75"},  {1.5, "1.5"},       {0.5, ".5"}};
     for (const Case& c : cases)
         EXPECT_EQ(TForm1::FormatRatio(c.v), QString(c.text)) << c.v;
 }
@@ -144,10 +145,10 @@ TEST_F(MainWindow, RangeRoutines)
     f.FrameRate = 25;
     EXPECT_EQ(f.MarkerLeft(0), 274);
     EXPECT_EQ(f.MarkerLeft(1625), 481);
-    EXPECT_EQ(f.MarkerLeft(812), 377);  // 812 * 207 / 1625 = 103.44
+    EXPECT_EQ(f.MarkerLeft(812), 377); // 812 * 207 / 1625 = 103.44
     EXPECT_EQ(f.FrameOfTime(65040000), 1626);
-    EXPECT_EQ(f.FrameOfTime(20000), 0);   // 0.5 frames: to even
-    EXPECT_EQ(f.FrameOfTime(60000), 2);   // 1.5 frames: to even
+    EXPECT_EQ(f.FrameOfTime(20000), 0); // 0.5 frames: to even
+    EXPECT_EQ(f.FrameOfTime(60000), 2); // 1.5 frames: to even
     EXPECT_EQ(f.TimeOfFrame(25), 1000000);
     EXPECT_EQ(f.TimeOfFrame(1), 40000);
 
@@ -156,7 +157,7 @@ TEST_F(MainWindow, RangeRoutines)
     f.IPS->setValue(2.5);
     f.UpdateImageCount();
     EXPECT_DOUBLE_EQ(f.RangeSeconds, 10.5);
-    EXPECT_EQ(f.ImageCount, 26);  // 26.25
+    EXPECT_EQ(f.ImageCount, 26); // 26.25
     EXPECT_EQ(f.total_info->text(), "Total:26 Frames.");
     f.IPS->setValue(0.5);
     f.EndTime = 6000000;
@@ -288,14 +289,16 @@ TEST(Artwork, EveryPictureAtItsSize)
         int w, h;
     };
     const Case cases[] = {
-        {"main_skin", 790, 530}, {"main_button3", 300, 261}, {"open_button", 268, 31}, {"play_button", 136, 31},
-        {"cap_button", 136, 31}, {"effects_button", 264, 25}, {"run_button", 372, 44}, {"help_button", 268, 21},
-        {"min_button", 108, 21}, {"exit_button", 180, 21}, {"close_button", 180, 19}, {"timeline_back", 219, 15},
-        {"timeline_fill", 1, 15}, {"work_bar", 195, 4}, {"start_marker", 11, 18}, {"end_marker", 11, 18},
-        {"splash", 430, 239}, {"about_skin", 400, 234}, {"sure_skin", 363, 197}, {"run_skin", 459, 326},
-        {"run_big_button", 336, 84}, {"folder_button", 80, 20}, {"effects_skin", 202, 529},
-        {"fx_button_0", 768, 40}, {"fx_button_11", 768, 40}, {"fx_icon_0", 32, 32}, {"fx_icon_11", 32, 32},
-        {"app_icon_64", 64, 64}, {"app_icon_48", 48, 48}, {"app_icon_32", 32, 32},
+        {"main_skin", 790, 530},   {"main_button3", 300, 261}, {"open_button", 268, 31},
+        {"play_button", 136, 31},  {"cap_button", 136, 31},    {"effects_button", 264, 25},
+        {"run_button", 372, 44},   {"help_button", 268, 21},   {"min_button", 108, 21},
+        {"exit_button", 180, 21},  {"close_button", 180, 19},  {"timeline_back", 219, 15},
+        {"timeline_fill", 1, 15},  {"work_bar", 195, 4},       {"start_marker", 11, 18},
+        {"end_marker", 11, 18},    {"splash", 430, 239},       {"about_skin", 400, 234},
+        {"sure_skin", 363, 197},   {"run_skin", 459, 326},     {"run_big_button", 336, 84},
+        {"folder_button", 80, 20}, {"effects_skin", 202, 529}, {"fx_button_0", 768, 40},
+        {"fx_button_11", 768, 40}, {"fx_icon_0", 32, 32},      {"fx_icon_11", 32, 32},
+        {"app_icon_64", 64, 64},   {"app_icon_48", 48, 48},    {"app_icon_32", 32, 32},
     };
     for (const Case& c : cases)
         EXPECT_EQ(framory::LoadArt(c.name).size(), QSize(c.w, c.h)) << c.name;

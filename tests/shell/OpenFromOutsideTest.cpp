@@ -77,8 +77,8 @@ TEST_F(DropOnWindow, VideoFileOpensAsFromTheOpenButton)
 
 TEST_F(DropOnWindow, OtherFilesGetTheUsualRefusal)
 {
-    for (const QString& name : {QStringLiteral("corrupt.avi"), QStringLiteral("audio_only.wav"),
-                                QStringLiteral("no such file.avi")}) {
+    for (const QString& name :
+         {QStringLiteral("corrupt.avi"), QStringLiteral("audio_only.wav"), QStringLiteral("no such file.avi")}) {
         QString box;
         const QString shownBefore = Form1->path->text();
         const std::unique_ptr<QMimeData> data(Files({kCorpus + name}));

@@ -91,7 +91,7 @@ TEST(Splash, HeldButtonKeepsTheHoldThenTheReleaseChangesNothing)
     Tlogo_flash& s = t.s;
     QTest::mousePress(s.Image1, Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_TRUE(s.Timer2.isActive());
-    s.Timer2Timer();  // the hold ends while the button is still down
+    s.Timer2Timer(); // the hold ends while the button is still down
     s.Timer1Timer();
     const int alpha = s.SplashAlpha;
     QTest::mouseRelease(s.Image1, Qt::LeftButton, {}, QPoint(10, 10));
@@ -137,7 +137,7 @@ TEST(About, ShapeVersionLinkAndClose)
         stillOpen = box->isVisible();
         QTest::mouseClick(box->KivButton2, Qt::LeftButton, {}, QPoint(5, 5));
     });
-    Form1->ABOUT_BUTTONClick();  // returns once the close button closed the box
+    Form1->ABOUT_BUTTONClick(); // returns once the close button closed the box
     TForm1::OpenWithShell = savedShell;
     EXPECT_TRUE(stillOpen) << "the link leaves the about box open";
     ASSERT_EQ(opened.size(), 1u);

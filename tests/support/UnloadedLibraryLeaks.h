@@ -30,4 +30,4 @@ public:
     IgnoreLeaksOfUnloadedLibraries& operator=(const IgnoreLeaksOfUnloadedLibraries&) = delete;
 };
 
-}  // namespace framory::testsupport
+} // namespace framory::testsupport

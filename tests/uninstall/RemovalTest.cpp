@@ -62,7 +62,8 @@ protected:
         lines.removeLast();
         lines << extra << installDir + "Uninstall.txt";
         bytes.clear();
-        for (const QString& l : lines) bytes += l.toLocal8Bit() + "\r\n";
+        for (const QString& l : lines)
+            bytes += l.toLocal8Bit() + "\r\n";
         writeFile(installDir + "Uninstall.txt", bytes);
     }
 
@@ -74,8 +75,10 @@ protected:
         QStringList remaining;
         for (int i = 1; i < lines.size(); ++i) {
             const auto outcome = plan.removeLine(lines[i]);
-            if (outcome == RemovalPlan::Outcome::Refused && refused) *refused << lines[i];
-            if (outcome != RemovalPlan::Outcome::Removed) remaining << lines[i];
+            if (outcome == RemovalPlan::Outcome::Refused && refused)
+                *refused << lines[i];
+            if (outcome != RemovalPlan::Outcome::Removed)
+                remaining << lines[i];
         }
         return remaining;
     }
@@ -100,7 +103,8 @@ TEST_F(RemovalTest, RemovesEveryListedFileAndTheGroupButNoFolder)
     ASSERT_TRUE(QFileInfo::exists(folders.directories + "/Framory.directory"));
     writeFile(folders.programs + "/other-program.desktop", "another program's entry");
     EXPECT_TRUE(removeAll().isEmpty());
-    for (int i = 1; i < lines.size(); ++i) EXPECT_FALSE(QFileInfo::exists(lines[i])) << lines[i].toStdString();
+    for (int i = 1; i < lines.size(); ++i)
+        EXPECT_FALSE(QFileInfo::exists(lines[i])) << lines[i].toStdString();
     EXPECT_FALSE(QFileInfo::exists(folders.menus + "/Framory.menu"));
     EXPECT_FALSE(QFileInfo::exists(folders.directories + "/Framory.directory"));
     EXPECT_EQ(readAll(folders.programs + "/other-program.desktop"), "another program's entry");
@@ -114,8 +118,12 @@ TEST_F(RemovalTest, LinesOutsideTheInstallerPlacesAreRefusedAndCounted)
 {
     writeFile(folders.desktop + "/Notes.desktop", "mine");
     writeFile(folders.programs + "/Other.desktop", "another program's entry");
-    const QStringList hostile{victim(), installDir + "../outside/victim.txt", "outside/victim.txt", "/",
-                              folders.desktop + "/Notes.desktop", folders.programs + "/Other.desktop",
+    const QStringList hostile{victim(),
+                              installDir + "../outside/victim.txt",
+                              "outside/victim.txt",
+                              "/",
+                              folders.desktop + "/Notes.desktop",
+                              folders.programs + "/Other.desktop",
                               folders.programs + "/../outside/victim.txt"};
     tamper(hostile);
     RemovalPlan plan(lines, bytes, ownFolders());
@@ -150,7 +158,8 @@ TEST_F(RemovalTest, FoldersSwappedForLinksAfterTheCheckAreNeverFollowed)
     // same names between the check and the deletes.
     const QString decoy = sandbox.path() + "/decoy";
     QDir().mkpath(decoy + "/LibAV");
-    for (const QString& name : setup::payloadFileNames()) writeFile(QDir(decoy).filePath(name), "not ours");
+    for (const QString& name : setup::payloadFileNames())
+        writeFile(QDir(decoy).filePath(name), "not ours");
     QDir().mkpath(decoy + "/Desktop");
     writeFile(decoy + "/Desktop/Framory.desktop", "not ours");
 
@@ -183,7 +192,8 @@ TEST_F(RemovalTest, ListClaimingAnotherFolderProvesNothing)
     lines.last() = sandbox.path() + "/outside/Uninstall.txt";
     lines.insert(lines.size() - 1, victim());
     bytes.clear();
-    for (const QString& l : lines) bytes += l.toLocal8Bit() + "\r\n";
+    for (const QString& l : lines)
+        bytes += l.toLocal8Bit() + "\r\n";
     writeFile(installDir + "Uninstall.txt", bytes);
     RemovalPlan plan(lines, bytes, ownFolders());
     EXPECT_FALSE(plan.listProven());
@@ -198,7 +208,7 @@ TEST_F(RemovalTest, ListClaimingAnotherFolderProvesNothing)
 TEST_F(RemovalTest, FilesThatCannotBeDeletedRemainAndMissingOnesAreGone)
 {
     QFile::remove(installDir + "Framory");
-    ASSERT_TRUE(QDir().mkdir(installDir + "Framory"));  // a folder is never deleted as a file
+    ASSERT_TRUE(QDir().mkdir(installDir + "Framory")); // a folder is never deleted as a file
     RemovalPlan plan(lines, bytes, ownFolders());
     EXPECT_EQ(plan.removeLine(installDir + "Framory"), RemovalPlan::Outcome::Remains);
     EXPECT_EQ(plan.removeLine(installDir + "Missing"), RemovalPlan::Outcome::Removed);
@@ -212,8 +222,8 @@ int asNobody(const std::function<int()>& body)
 {
     const pid_t pid = ::fork();
     if (pid == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(kNogroup, kNogroup, kNogroup) != 0
-            || ::setresuid(kNobody, kNobody, kNobody) != 0)
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(kNogroup, kNogroup, kNogroup) != 0 ||
+            ::setresuid(kNobody, kNobody, kNobody) != 0)
             ::_exit(100);
         ::_exit(body());
     }
@@ -224,35 +234,43 @@ int asNobody(const std::function<int()>& body)
 
 TEST_F(RemovalTest, NormalUserCannotRemoveARootInstallationAndIsToldSo)
 {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a root installation";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to make a root installation";
     // A root installation in this sandbox; the user runs its uninstaller.
     const int code = asNobody([&] {
         RemovalPlan plan(lines, bytes, ownFolders());
-        if (!plan.listProven()) return 1;
-        if (plan.listOwner() != 0) return 2;
+        if (!plan.listProven())
+            return 1;
+        if (plan.listOwner() != 0)
+            return 2;
         const QStringList lacking = plan.linesWithoutRights(lines.mid(1));
         // Every file is in a folder only root may change.
-        if (lacking != lines.mid(1)) return 3;
+        if (lacking != lines.mid(1))
+            return 3;
         // Even tried, nothing goes.
         for (int i = 1; i < lines.size(); ++i)
-            if (plan.removeLine(lines[i]) == RemovalPlan::Outcome::Removed) return 4;
+            if (plan.removeLine(lines[i]) == RemovalPlan::Outcome::Removed)
+                return 4;
         return 0;
     });
     EXPECT_EQ(code, 0);
-    for (int i = 1; i < lines.size(); ++i) EXPECT_TRUE(QFileInfo::exists(lines[i])) << lines[i].toStdString();
+    for (int i = 1; i < lines.size(); ++i)
+        EXPECT_TRUE(QFileInfo::exists(lines[i])) << lines[i].toStdString();
 }
 
 void chownTree(const QString& path, uid_t uid, gid_t gid)
 {
     ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), uid, gid), 0) << path.toStdString();
     if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
-        for (const QString& e : QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        for (const QString& e :
+             QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
             chownTree(path + "/" + e, uid, gid);
 }
 
 TEST_F(RemovalTest, RootRemovesAUsersInstallationFromThatUsersPlaces)
 {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root";
     // The installation, its launcher and its group belong to the user.
     for (const QString& top : {QString("/inst"), QString("/home"), QString("/share"), QString("/config")})
         chownTree(sandbox.path() + top, kNobody, kNogroup);
@@ -285,7 +303,7 @@ TEST(UninstallListTest, LoadingAndRunNames)
     QTemporaryDir dir(FRAMORY_TEST_DATA_DIR "/list-XXXXXX");
     const struct {
         QByteArray content;
-        int lines;  // -1: refused
+        int lines; // -1: refused
     } cases[] = {
         {"Quib Photo Editor Uninstall\r\n/a/b\r\n/a/Uninstall.txt\r\n", 3},
         {"Quib Photo Editor Uninstall\r\n", 1},

@@ -59,7 +59,8 @@ protected:
         QDir(dir).removeRecursively();
         QDir().mkpath(dir);
         writeFile(dir + "/comm", comm + "\n");
-        if (!exe.isEmpty()) QFile::link(exe, dir + "/exe");
+        if (!exe.isEmpty())
+            QFile::link(exe, dir + "/exe");
     }
 
     QStringList tempEntries() const { return QDir(tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); }
@@ -143,13 +144,15 @@ TEST_F(UninstallWindowTest, OnlyAFramoryOfThisInstallationBlocksTheRemoval)
             EXPECT_EQ(form.Timer1.interval(), 1000);
             QTRY_COMPARE_WITH_TIMEOUT(boxes.seen.size(), size_t(2), 3000);
             EXPECT_EQ(boxes.seen[1].title, "Tip");
-            EXPECT_EQ(boxes.seen[1].text, QString::fromUtf8("Framory Converter Runing\uFF0C" "Can't Uninstall!"));
+            EXPECT_EQ(boxes.seen[1].text, QString::fromUtf8("Framory Converter Runing\uFF0C"
+                                                            "Can't Uninstall!"));
             EXPECT_EQ(boxes.seen[1].icon, QMessageBox::Critical);
             QTRY_COMPARE(ends, 1);
             EXPECT_TRUE(QFileInfo::exists(installDir + "Uninstall.txt"));
             EXPECT_TRUE(tempEntries().isEmpty());
         } else {
-            for (const QString& e : tempEntries()) QDir(tmp + "/" + e).removeRecursively();
+            for (const QString& e : tempEntries())
+                QDir(tmp + "/" + e).removeRecursively();
         }
     }
 }
@@ -175,7 +178,8 @@ TEST_F(UninstallWindowTest, CopyRunRemovesEverythingListedAndItsOwnFolder)
     EXPECT_EQ(opened, QList<QUrl>{QUrl(kProductPage)});
     EXPECT_EQ(form.ProgressBar1->value(), listed.size() - 1);
 
-    for (int i = 1; i < listed.size(); ++i) EXPECT_FALSE(QFileInfo::exists(listed[i])) << listed[i].toStdString();
+    for (int i = 1; i < listed.size(); ++i)
+        EXPECT_FALSE(QFileInfo::exists(listed[i])) << listed[i].toStdString();
     EXPECT_FALSE(QFileInfo::exists(env.folders.programs + "/Framory"));
     EXPECT_TRUE(QFileInfo(installDir + "LibAV").isDir());
     EXPECT_FALSE(QFileInfo::exists(env.folders.menus + "/Framory.menu"));
@@ -187,7 +191,8 @@ TEST_F(UninstallWindowTest, InstallationSwappedForALinkDuringTheRemovalIsNeverFo
     // Files of the same names elsewhere, which a link would lead to.
     const QString decoy = sandbox.path() + "/decoy";
     QDir().mkpath(decoy + "/LibAV");
-    for (const QString& name : setup::payloadFileNames()) writeFile(decoy + "/" + name, "not ours");
+    for (const QString& name : setup::payloadFileNames())
+        writeFile(decoy + "/" + name, "not ours");
     const QString copyDir = tmp + "/copy";
     QDir().mkpath(copyDir);
     QFile::copy(installDir + "Uninstall.txt", copyDir + "/Uninstall.txt");
@@ -235,7 +240,8 @@ TEST_F(UninstallWindowTest, FilesNotRemovedAreNamedInsteadOfSuccess)
     const QString outside = sandbox.path() + "/victim.txt";
     writeFile(outside, "precious");
     QByteArray list = readAll(installDir + "Uninstall.txt");
-    list.replace("Quib Photo Editor Uninstall\r\n", "Quib Photo Editor Uninstall\r\n" + QFile::encodeName(outside) + "\r\n");
+    list.replace("Quib Photo Editor Uninstall\r\n",
+                 "Quib Photo Editor Uninstall\r\n" + QFile::encodeName(outside) + "\r\n");
     writeFile(installDir + "Uninstall.txt", list);
     // A listed file that cannot go: a folder stands in its place.
     QFile::remove(installDir + "LibAV/libavutil.so.57");

@@ -36,7 +36,7 @@ bool SystemCopyMapped(const std::string& soname)
     return false;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Loader, EveryRowNamesAFileOfTheLibAVFolder)
 {
@@ -131,7 +131,7 @@ TEST(Loader, LibraryWithoutOneExportIsNotLoaded)
     EXPECT_EQ(error.rfind("Load function avformat_find_stream_info@libavformat.so.59 error: ", 0), 0u) << error;
     EXPECT_NE(error.find("undefined symbol: avformat_find_stream_info"), std::string::npos) << error;
     EXPECT_FALSE(FFmpegLoader().IsLibraryLoaded(liAVFormat));
-    EXPECT_FALSE(FFmpegLoader().IsLibraryLoaded(liAVCodec));  // loaded first, then unloaded with the set
+    EXPECT_FALSE(FFmpegLoader().IsLibraryLoaded(liAVCodec)); // loaded first, then unloaded with the set
     EXPECT_EQ(ff::avformat_open_input, nullptr);
     EXPECT_EQ(ff::avcodec_open2, nullptr);
 

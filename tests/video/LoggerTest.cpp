@@ -29,16 +29,15 @@ void Send(TFFLogger& logger, std::uint64_t thread, void* context, int level, con
     va_end(args);
 }
 
-
-}  // namespace
+} // namespace
 
 TEST(Logger, LibraryLevelsMapOntoLogLevels)
 {
     const struct {
         int library;
         TLogLevel level;
-    } cases[] = {{-8, llQuiet}, {-100, llQuiet}, {0, llPanic}, {8, llFatal}, {16, llError}, {24, llWarning},
-                 {31, llWarning}, {32, llInfo}, {40, llVerbose}, {47, llVerbose}, {48, llDebug}, {56, llDebug}};
+    } cases[] = {{-8, llQuiet},   {-100, llQuiet}, {0, llPanic},    {8, llFatal},    {16, llError}, {24, llWarning},
+                 {31, llWarning}, {32, llInfo},    {40, llVerbose}, {47, llVerbose}, {48, llDebug}, {56, llDebug}};
     for (const auto& c : cases)
         EXPECT_EQ(LogLevelFromLibrary(c.library), c.level) << c.library;
     EXPECT_EQ(LibraryLevelOf(llInfo), 32);
@@ -54,7 +53,7 @@ TEST(Logger, PiecesBecomeWholeLinesPerThread)
     Send(logger, 1, nullptr, 24, "frame %d ", 7);
     Send(logger, 2, nullptr, 16, "other thread\nand ");
     Send(logger, 1, nullptr, 24, "is late\nnext %s\n", "one");
-    Send(logger, 1, nullptr, 48, "too detailed\n");  // above the threshold: ignored
+    Send(logger, 1, nullptr, 48, "too detailed\n"); // above the threshold: ignored
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].text, "other thread");
     EXPECT_EQ(lines[0].thread, 2u);
@@ -105,7 +104,7 @@ TEST(Logger, LinesFromWorkerThreadsArriveOnTheMainThread)
         Send(logger, workerId, nullptr, 16, "from a worker\n");
     });
     worker.join();
-    EXPECT_TRUE(lines.empty());  // queued, not delivered on the worker
+    EXPECT_TRUE(lines.empty()); // queued, not delivered on the worker
     QCoreApplication::processEvents();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(lines[0].onMainThread);

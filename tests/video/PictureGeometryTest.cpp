@@ -15,17 +15,14 @@ using namespace framory::test;
 
 namespace {
 
-QString Clip(const char* name)
-{
-    return QStringLiteral(FRAMORY_TEST_DATA_DIR "/geometry/") + QLatin1String(name);
-}
+QString Clip(const char* name) { return QStringLiteral(FRAMORY_TEST_DATA_DIR "/geometry/") + QLatin1String(name); }
 
 // ffmpeg's decode of the clip as packed 24-bit blue-green-red frames, through
 // its scaler with the reader's flags and, by default, turned upright.
 std::vector<std::uint8_t> FfmpegFrames(const QString& file)
 {
-    const std::string command = "ffmpeg -nostdin -v error -i " + Quoted(file) +
-                                " -sws_flags bicubic -pix_fmt bgr24 -f rawvideo -";
+    const std::string command =
+        "ffmpeg -nostdin -v error -i " + Quoted(file) + " -sws_flags bicubic -pix_fmt bgr24 -f rawvideo -";
     std::vector<std::uint8_t> out;
     if (FILE* p = popen(command.c_str(), "r")) {
         std::uint8_t buffer[65536];
@@ -52,7 +49,7 @@ int FirstDifferentColumn(const Bitmap& b, const std::uint8_t* packed)
 
 struct GeometryCase {
     const char* file;
-    int width, height;  // as shown
+    int width, height; // as shown
     int rotation;
 };
 
@@ -99,7 +96,7 @@ int ExpectFramesMatchFfmpeg(TAVProbe& probe, const GeometryCase& c)
     return frames;
 }
 
-}  // namespace
+} // namespace
 
 class PictureGeometry : public LoadedProbe, public ::testing::WithParamInterface<GeometryCase> {};
 
@@ -119,7 +116,8 @@ TEST_P(PictureGeometry, EveryColumnIsFfmpegsAndPicturesStandUpright)
     EXPECT_EQ(probe.WorkBitmap().width(), c.width);
 }
 
-INSTANTIATE_TEST_SUITE_P(Widths, PictureGeometry,
+INSTANTIATE_TEST_SUITE_P(Widths,
+                         PictureGeometry,
                          ::testing::Values(GeometryCase{"h264_854x48.mp4", 854, 48, 0},
                                            GeometryCase{"h264_100x48.mp4", 100, 48, 0},
                                            GeometryCase{"h264_1366x48.mp4", 1366, 48, 0},
@@ -131,7 +129,8 @@ INSTANTIATE_TEST_SUITE_P(Widths, PictureGeometry,
 
 // Turned by a quarter one way and the other, a half, and the mirrored forms:
 // a mirror image alone, and a quarter turn with a mirror either way.
-INSTANTIATE_TEST_SUITE_P(DisplayMatrix, PictureGeometry,
+INSTANTIATE_TEST_SUITE_P(DisplayMatrix,
+                         PictureGeometry,
                          ::testing::Values(GeometryCase{"upright_100x48.mp4", 100, 48, 0},
                                            GeometryCase{"rotate90_100x48.mp4", 48, 100, 270},
                                            GeometryCase{"rotate270_100x48.mp4", 48, 100, 90},
@@ -150,8 +149,17 @@ bool g_failAllocation = false;
 decltype(ff::sws_getCachedContext) g_realGetCachedContext = nullptr;
 decltype(ff::av_malloc) g_realMalloc = nullptr;
 
-SwsContext* FailingGetCachedContext(SwsContext* context, int sw, int sh, AVPixelFormat sf, int dw, int dh,
-                                    AVPixelFormat df, int flags, SwsFilter* a, SwsFilter* b, const double* p)
+SwsContext* FailingGetCachedContext(SwsContext* context,
+                                    int sw,
+                                    int sh,
+                                    AVPixelFormat sf,
+                                    int dw,
+                                    int dh,
+                                    AVPixelFormat df,
+                                    int flags,
+                                    SwsFilter* a,
+                                    SwsFilter* b,
+                                    const double* p)
 {
     if (!g_failScaler)
         return g_realGetCachedContext(context, sw, sh, sf, dw, dh, df, flags, a, b, p);
@@ -180,17 +188,17 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 // A frame of one size waits for its pixels; the next, of another size, needs
 // a new scaler or a bigger buffer and cannot have it. That frame fails alone:
 // the waiting one keeps its pixels and the reader goes on once it can.
 TEST_F(ConversionFailure, ScalerThatCannotBeMadeFailsOnlyItsFrame)
 {
-    probe.ReadFrame(0);  // 160 x 120, not converted yet
+    probe.ReadFrame(0); // 160 x 120, not converted yet
     ASSERT_TRUE(probe.FrameReady());
     g_failScaler = true;
-    probe.ReadFrame(1);  // 96 x 64
+    probe.ReadFrame(1); // 96 x 64
     EXPECT_FALSE(probe.FrameReady());
     EXPECT_EQ(probe.LastError(), "Cannot initialize the toRGB conversion context");
     const Bitmap kept = probe.FrameBitmap();
@@ -198,15 +206,15 @@ TEST_F(ConversionFailure, ScalerThatCannotBeMadeFailsOnlyItsFrame)
     g_failScaler = false;
     probe.ReadFrame(0, 0);
     ASSERT_TRUE(probe.FrameReady());
-    EXPECT_EQ(probe.FrameBitmap(), kept);  // the same first frame, converted as before
+    EXPECT_EQ(probe.FrameBitmap(), kept); // the same first frame, converted as before
 }
 
 TEST_F(ConversionFailure, PixelBufferThatCannotBeHadFailsOnlyItsFrame)
 {
-    probe.ReadFrame(1);  // 96 x 64, not converted yet
+    probe.ReadFrame(1); // 96 x 64, not converted yet
     ASSERT_TRUE(probe.FrameReady());
     g_failAllocation = true;
-    probe.ReadFrame(0);  // 160 x 120 needs a bigger buffer
+    probe.ReadFrame(0); // 160 x 120 needs a bigger buffer
     EXPECT_FALSE(probe.FrameReady());
     EXPECT_EQ(probe.FrameBitmap().width(), 96);
     const Bitmap& work = probe.WorkBitmap();

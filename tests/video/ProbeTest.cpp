@@ -12,7 +12,7 @@ namespace {
 struct FfprobeFacts {
     int width = 0;
     int height = 0;
-    std::string rate;  // "num/den"
+    std::string rate; // "num/den"
     std::int64_t durationUs = -1;
     long frames = 0;
 };
@@ -21,8 +21,10 @@ FfprobeFacts AskFfprobe(const QString& path)
 {
     FfprobeFacts f;
     const std::string q = Quoted(path);
-    const std::string v = Run("ffprobe -v error -select_streams v:0 -count_frames -show_entries "
-                              "stream=width,height,r_frame_rate,nb_read_frames -of csv=p=0 " + q);
+    const std::string v =
+        Run("ffprobe -v error -select_streams v:0 -count_frames -show_entries "
+            "stream=width,height,r_frame_rate,nb_read_frames -of csv=p=0 " +
+            q);
     char rate[64] = {};
     std::sscanf(v.c_str(), "%d,%d,%63[^,],%ld", &f.width, &f.height, rate, &f.frames);
     f.rate = rate;
@@ -40,7 +42,7 @@ bool AllBlack(const Bitmap& b)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 using Probe = LoadedProbe;
 
@@ -48,11 +50,21 @@ using Probe = LoadedProbe;
 // frame after frame reaches the end with every frame ffprobe counts.
 TEST_F(Probe, CorpusFilesOpenWithTheirFactsAndReadToTheEnd)
 {
-    const QStringList files = {
-        "clip640x480_25fps_65s.avi", "clip160x120_25fps_10.9s.avi", "clip160x120_25fps_0.9s.avi",
-        "index_colour_64x48_25fps.nut", "odd321x241_yuv444.mp4", "h264_ntsc_160x120.mp4",
-        "mpeg1_ps.mpg", "mpeg2.vob", "wmv2.asf", "rv10.rm", "h263.3gp", "mjpeg.mov", "vp9.webm",
-        "two_video_streams.mkv", "truncated.avi"};
+    const QStringList files = {"clip640x480_25fps_65s.avi",
+                               "clip160x120_25fps_10.9s.avi",
+                               "clip160x120_25fps_0.9s.avi",
+                               "index_colour_64x48_25fps.nut",
+                               "odd321x241_yuv444.mp4",
+                               "h264_ntsc_160x120.mp4",
+                               "mpeg1_ps.mpg",
+                               "mpeg2.vob",
+                               "wmv2.asf",
+                               "rv10.rm",
+                               "h263.3gp",
+                               "mjpeg.mov",
+                               "vp9.webm",
+                               "two_video_streams.mkv",
+                               "truncated.avi"};
     for (const QString& name : files) {
         SCOPED_TRACE(name.toStdString());
         const QString path = CorpusFile(name);
@@ -190,7 +202,7 @@ TEST_F(Probe, BrokenTimeBaseIsMendedInTheStream)
     ASSERT_TRUE(probe.GetVideoStreamInfo(info));
     EXPECT_EQ(st->time_base.den, 1);
     EXPECT_EQ(info.StartTicks, 3);
-    EXPECT_EQ(info.Start, 0);  // 3 ticks of 0/1 seconds
+    EXPECT_EQ(info.Start, 0); // 3 ticks of 0/1 seconds
     EXPECT_EQ(info.DurationTicks, 7);
 
     st->time_base = {1, 25};

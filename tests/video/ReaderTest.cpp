@@ -16,7 +16,7 @@ int IndexOf(const Bitmap& b, int x = 0, int y = 0)
     return p[2];
 }
 
-}  // namespace
+} // namespace
 
 using Reader = LoadedProbe;
 
@@ -113,7 +113,7 @@ TEST_F(Reader, SeekFailuresAndMisuse)
     EXPECT_THROW(probe.ReadFrame(-1), EAVProbeError);
     EXPECT_EQ(probe.LastError(), "frame cannot be read, handle is readonly.");
     probe.CloseFile();
-    EXPECT_NE(foreign->iformat, nullptr);  // still open: the probe did not close it
+    EXPECT_NE(foreign->iformat, nullptr); // still open: the probe did not close it
     ff::avformat_close_input(&foreign);
 }
 
@@ -136,7 +136,7 @@ TEST_F(Reader, OddWidthRowsLeaveTheirPaddingAlone)
         EXPECT_EQ(next.scanLine(y)[963], 0xAB) << y;
         lit += next.scanLine(y)[960] | next.scanLine(y)[961] | next.scanLine(y)[962] ? 1 : 0;
     }
-    EXPECT_GT(lit, 0);  // the last pixel of the rows was written
+    EXPECT_GT(lit, 0); // the last pixel of the rows was written
 }
 
 TEST_F(Reader, StillPictureIsReadOnceAndKept)
@@ -182,14 +182,20 @@ TEST_F(Reader, SecondStreamTakesOverTheDecoder)
 
 TEST_F(Reader, KeyFrameAtOrBeforeComesFromTheIndexWithoutReading)
 {
-    EXPECT_EQ(probe.KeyFrameAtOrBefore(1000000), -1);  // no file
+    EXPECT_EQ(probe.KeyFrameAtOrBefore(1000000), -1); // no file
     // Key frames every second (every 25th frame).
     ASSERT_TRUE(probe.LoadFile(CorpusFile("clip160x120_25fps_10.9s.avi")));
     const struct {
         std::int64_t time, key;
     } cases[] = {
-        {-5, 0}, {0, 0}, {960000, 0}, {1000000, 1000000}, {1039999, 1000000}, {2960000, 2000000},
-        {10880000, 10000000}, {60000000, 10000000},
+        {-5, 0},
+        {0, 0},
+        {960000, 0},
+        {1000000, 1000000},
+        {1039999, 1000000},
+        {2960000, 2000000},
+        {10880000, 10000000},
+        {60000000, 10000000},
     };
     for (const auto& c : cases)
         EXPECT_EQ(probe.KeyFrameAtOrBefore(c.time), c.key) << c.time;

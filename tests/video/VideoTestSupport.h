@@ -16,10 +16,7 @@ QT_END_NAMESPACE
 
 namespace framory::test {
 
-inline QString CorpusFile(const QString& name)
-{
-    return QStringLiteral(FRAMORY_TEST_DATA_DIR "/corpus/") + name;
-}
+inline QString CorpusFile(const QString& name) { return QStringLiteral(FRAMORY_TEST_DATA_DIR "/corpus/") + name; }
 
 inline QString LibAVFolder() { return QStringLiteral(FRAMORY_LIBAV_DIR); }
 
@@ -48,4 +45,4 @@ protected:
     TAVProbe probe;
 };
 
-}  // namespace framory::test
+} // namespace framory::test

@@ -232,8 +232,8 @@ TEST_F(Desktop, DragsFollowThePointerAndPopUpsOpenAtTheirControls)
     XdoLive({"mouseup", "1"});
     const QPoint moved = before.topLeft() + QPoint(-72, -48);
     EXPECT_TRUE(Until([&] { return Within(RealGeometry(&f).topLeft(), moved, 1); }))
-        << "the window moved with the pointer, without a jump: " << RealGeometry(&f).x() << ","
-        << RealGeometry(&f).y() << " for " << moved.x() << "," << moved.y();
+        << "the window moved with the pointer, without a jump: " << RealGeometry(&f).x() << "," << RealGeometry(&f).y()
+        << " for " << moved.x() << "," << moved.y();
     EXPECT_TRUE(Until([&] { return Within(f.geometry().topLeft(), RealGeometry(&f).topLeft(), 0); }))
         << "and the program knows where it is";
 
@@ -271,7 +271,8 @@ TEST_F(Desktop, DialogsOpenCentredOverTheMainWindow)
         r->KivButton2Click();
     });
     f.RUN_BUTTONClick();
-    EXPECT_TRUE(Within(runCentre, centre, 3)) << runCentre.x() << "," << runCentre.y() << " " << centre.x() << "," << centre.y();
+    EXPECT_TRUE(Within(runCentre, centre, 3))
+        << runCentre.x() << "," << runCentre.y() << " " << centre.x() << "," << centre.y();
 }
 
 TEST_F(Desktop, AClickOnAQuestionButtonIsAClick)
