@@ -16,8 +16,10 @@
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 struct AVFormatContext;
+struct AVInputFormat;
 struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
@@ -175,6 +177,10 @@ protected:
     static int InterruptCallback(void* probe);
 
 private:
+    // avformat_open_input on address, through the probe's own I/O for a
+    // "unicode:" address; a library result code.
+    int OpenInput(AVFormatContext*& context, const std::string& address, const AVInputFormat* format);
+
     std::chrono::steady_clock::time_point m_ioDeadline{};
     // Our own I/O for "unicode:" addresses (null otherwise).
     AVIOContext* m_customIO = nullptr;
@@ -248,6 +254,36 @@ public:
     int OpenDecoderStream() const { return m_decoderStream; }
 
 private:
+    // The steps of ReadFrame. Each one that ends the read sets the working
+    // bitmap as the read's answer.
+    // The stream a read of streamIndex means; -1 when there is none to read.
+    int ResolveStream(int streamIndex);
+    // True when the read is answered without decoding: a still picture, the
+    // same time asked again, or the end of the stream asked again.
+    bool AnswerFromLastRead(int stream, std::int64_t time, bool previous);
+    // Seeks to a requested time unless reading on reaches it; false when the
+    // seek fails.
+    bool SeekForRequest(int streamIndex, int stream, std::int64_t time, bool previous);
+    // Opens the stream's decoder unless it is the one open.
+    bool EnsureDecoder(int stream);
+    // Reads packets and receives frames until one is accepted, the stream
+    // ends or the source stalls.
+    void ReceiveFrame(int stream, std::int64_t time, std::int64_t target);
+    enum class TFrameVerdict { Dropped, Taken, Failed };
+    // Decides on the frame just decoded: dropped (reading goes on), taken as
+    // the read's frame, or failed.
+    TFrameVerdict AcceptFrame(int stream, std::int64_t time, std::int64_t target);
+    // The decoded frame's time stamp, derived from the last one when it has none.
+    std::int64_t DecodedTimestamp();
+    bool TakeFrame(int stream, std::int64_t time, std::int64_t ts);
+    // After a read cut short by the time limit: true when reading goes on.
+    bool ReadOnAfterInterruption(int stream, bool& resumed);
+    void EmptyWork();
+    void BlackWork();
+    // The working bitmap becomes the kept copy of the last frame.
+    void WorkFromKeptFrame();
+    void MarkEndOfStream(int stream, std::int64_t time);
+
     bool SeekStream(int streamIndex, bool retry, std::int64_t time);
     bool IsStillImageFormat() const;
     void CloseDecoder();

@@ -1,0 +1,557 @@
+// The frame reader: seeks, keeps one decoder open, and hands out the next
+// frame of a stream. A read goes in four steps: resolve the stream, make sure
+// its decoder is open, receive a frame, accept it.
+#include "app/video/AVProbe.h"
+
+#include "app/video/FFmpegFunctions.h"
+#include "app/video/FFmpegLoader.h"
+#include "app/video/ProbeCommon.h"
+
+#include <algorithm>
+
+namespace framory {
+
+TAVProbe::TAVProbe() = default;
+
+TAVProbe::~TAVProbe()
+{
+    m_workBitmap = Bitmap();
+    m_frameCopy = Bitmap();
+    CloseFile();
+    if (ff::av_frame_free) {
+        ff::av_frame_free(&m_pending);
+        ff::av_frame_free(&m_decoded);
+    }
+    if (ff::av_packet_free)
+        ff::av_packet_free(&m_packet);
+}
+
+void TAVProbe::CloseDecoder()
+{
+    if (!m_decoder)
+        return;
+    {
+        std::lock_guard lock(DecoderLock());
+        ff::avcodec_free_context(&m_decoder);
+    }
+    m_decoder = nullptr;
+    m_decoderStream = -1;
+    m_draining = false;
+}
+
+void TAVProbe::CloseFile()
+{
+    m_stillImageOpen = false;
+    m_frameReady = false;
+    m_frameTime = -1;
+    m_lastRequestTime = -1;
+    m_lastRequestStream = -1;
+    m_endOfStream = false;
+    m_workBitmap.setSize(0, 0);
+    m_frameCopy.setSize(0, 0);
+    m_workPending = m_copyPending = false;
+    m_keptFrameTime = -1;
+    m_lastTimestamp = NoTimeValue;
+    m_resumeAfter = NoTimeValue;
+    m_resumePending = false;
+    if (ff::av_frame_unref) {
+        if (m_pending)
+            ff::av_frame_unref(m_pending);
+        if (m_decoded)
+            ff::av_frame_unref(m_decoded);
+    }
+    if (m_packet && ff::av_packet_unref)
+        ff::av_packet_unref(m_packet);
+    if (m_scaler) {
+        ff::sws_freeContext(m_scaler);
+        m_scaler = nullptr;
+    }
+    m_scalerWidth = m_scalerHeight = 0;
+    m_scalerFormat = -1;
+    m_orientation = {};
+    CloseDecoder();
+    if (m_pixelBuffer) {
+        ff::av_free(m_pixelBuffer);
+        m_pixelBuffer = nullptr;
+    }
+    m_pixelBufferSize = 0;
+    TCustomAVProbe::CloseFile();
+}
+
+void TAVProbe::SetReadFlag(int bits, bool on)
+{
+    if (on)
+        m_seekFlags |= bits;
+    else
+        m_seekFlags &= ~bits;
+}
+
+bool TAVProbe::IsStillImageFormat() const
+{
+    // A single picture opens either through the image2 demuxer or through
+    // one of the image pipe demuxers ("png_pipe", "jpeg_pipe", ...) that the
+    // libraries pick for a lone picture file.
+    const QString name = InputFormatName();
+    return name.compare(QLatin1String("image2"), Qt::CaseInsensitive) == 0 ||
+           name.endsWith(QLatin1String("_pipe"), Qt::CaseInsensitive);
+}
+
+bool TAVProbe::Seek(int streamIndex, std::int64_t time)
+{
+    if (!m_context) {
+        Fail(AV_LOG_WARNING, QStringLiteral("file not loaded."));
+        return false;
+    }
+    if (!m_ownsContext) {
+        Fail(AV_LOG_WARNING, QStringLiteral("file cannot be seeked, handle is readonly."));
+        throw EAVProbeError(m_lastError.toStdString());
+    }
+    return SeekStream(streamIndex, false, time);
+}
+
+bool TAVProbe::SeekStream(int streamIndex, bool retry, std::int64_t time)
+{
+    m_skipToTarget = false;
+    if (IsStillImageFormat()) {
+        ff::av_log(nullptr, AV_LOG_INFO, "\"image2\" format cannot to be seeked.\n");
+        return true;
+    }
+    std::int64_t target = time < 0 ? 0 : time;
+    if (streamIndex < 0) {
+        streamIndex = m_firstVideoStream >= 0   ? m_firstVideoStream
+                      : m_firstAudioStream >= 0 ? m_firstAudioStream
+                                                : m_firstSubtitleStream;
+    } else if (streamIndex >= m_streamCount) {
+        Fail(AV_LOG_ERROR, QString::asprintf("stream index #%d is invalid.", streamIndex));
+        return false;
+    }
+    if (streamIndex >= 0)
+        target = StreamTimestamp(m_context->streams[streamIndex], target);
+    else if (m_context->start_time != AV_NOPTS_VALUE)
+        target += m_context->start_time;
+
+    if (m_decoder) {
+        ff::avcodec_flush_buffers(m_decoder);
+        m_draining = false;
+    }
+    if (m_decoded)
+        ff::av_frame_unref(m_decoded);
+    m_lastTimestamp = NoTimeValue;
+    m_resumeAfter = NoTimeValue;
+    m_resumePending = false;
+    m_resumeCheck = false;
+    m_lastSeekTime = time < 0 ? 0 : time;
+    m_lastRequestTime = -1;
+    m_endOfStream = false;
+
+    // A seek reads the file too: it gets its own time, not what is left of
+    // the last read's (the user may have paused for minutes in between).
+    ArmIoDeadline();
+    int r;
+    if (time > 0) {
+        r = ff::av_seek_frame(m_context, streamIndex, target, m_seekFlags);
+        if (r < 0 && retry) {
+            m_skipToTarget = true;
+            r = ff::av_seek_frame(m_context, streamIndex, target, m_seekFlags | AVSEEK_FLAG_BACKWARD);
+        }
+    } else {
+        r = ff::av_seek_frame(m_context, streamIndex, 0, m_seekFlags | AVSEEK_FLAG_BACKWARD);
+        if (r < 0)
+            r = ff::av_seek_frame(m_context, streamIndex, target, m_seekFlags);
+    }
+    if (r < 0) {
+        const float position = static_cast<float>(time) / 1000000.0f;
+        Fail(AV_LOG_ERROR, QString::asprintf("could not seek to position %0.3f", position));
+        return false;
+    }
+    return true;
+}
+
+bool TAVProbe::ResumeAfterInterruption(int stream)
+{
+    if (!m_context->pb || !(m_context->pb->seekable & AVIO_SEEKABLE_NORMAL))
+        return false;
+    AVStream* st = m_context->streams[stream];
+    const std::int64_t delivered = m_resumeFrom;
+    std::int64_t time = m_lastSeekTime;
+    if (delivered != AV_NOPTS_VALUE)
+        time = std::max<std::int64_t>(0, StreamMicroseconds(st, delivered));
+    m_resumeStep = 1000000;
+    return ResumeSeek(stream, time);
+}
+
+bool TAVProbe::ResumeSeek(int stream, std::int64_t time)
+{
+    const std::int64_t delivered = m_resumeFrom;
+    // The cut-short read left its mark on the input; the seek starts afresh.
+    m_context->pb->error = 0;
+    // Back to the key frame at or before the last frame, whatever flags the
+    // caller's seeks use.
+    const int flags = m_seekFlags;
+    const bool skip = m_skipToTarget;
+    m_seekFlags = (flags & ~SeekAny) | SeekBackward;
+    const bool ok = SeekStream(stream, false, time);
+    m_seekFlags = flags;
+    m_skipToTarget = skip;
+    if (!ok) {
+        m_resumePending = true; // the next read goes back first
+        return false;
+    }
+    m_resumeAfter = delivered;
+    m_resumeSeekTime = time;
+    // Demuxers that find their place by time stamps may land after the
+    // last frame delivered: the first frame decoded tells.
+    m_resumeCheck = delivered != AV_NOPTS_VALUE && time > 0;
+    return true;
+}
+
+std::int64_t TAVProbe::KeyFrameAtOrBefore(std::int64_t time) const
+{
+    if (!m_context || m_firstVideoStream < 0 || !ff::avformat_index_get_entry_from_timestamp)
+        return -1;
+    AVStream* st = m_context->streams[m_firstVideoStream];
+    const std::int64_t target = StreamTimestamp(st, time < 0 ? 0 : time);
+    const AVIndexEntry* entry = ff::avformat_index_get_entry_from_timestamp(st, target, AVSEEK_FLAG_BACKWARD);
+    if (!entry || !(entry->flags & AVINDEX_KEYFRAME) || entry->timestamp == AV_NOPTS_VALUE)
+        return -1;
+    return std::max<std::int64_t>(0, StreamMicroseconds(st, entry->timestamp));
+}
+
+TFrameBitmapRef TAVProbe::ReadFrame(int streamIndex, std::int64_t time)
+{
+    const bool previous = m_frameReady;
+    m_frameReady = false;
+    m_frameTime = -1;
+    TFrameBitmapRef result(*this);
+
+    if (m_context && !m_ownsContext) {
+        Fail(AV_LOG_WARNING, QStringLiteral("frame cannot be read, handle is readonly."));
+        throw EAVProbeError(m_lastError.toStdString());
+    }
+    const int stream = ResolveStream(streamIndex);
+    if (stream < 0 || AnswerFromLastRead(stream, time, previous))
+        return result;
+    std::int64_t target = -1;
+    if (time >= 0) {
+        if (!SeekForRequest(streamIndex, stream, time, previous))
+            return result;
+        target = StreamTimestamp(m_context->streams[stream], time);
+    }
+    if (EnsureDecoder(stream))
+        ReceiveFrame(stream, time, target);
+    return result;
+}
+
+int TAVProbe::ResolveStream(int streamIndex)
+{
+    if (!m_context) {
+        Fail(AV_LOG_ERROR, QStringLiteral("file not loaded."));
+        EmptyWork();
+        return -1;
+    }
+    int stream = streamIndex;
+    if (stream < 0) {
+        stream = m_firstVideoStream;
+        if (stream < 0) {
+            Fail(AV_LOG_ERROR, QStringLiteral("no video stream."));
+            EmptyWork();
+            return -1;
+        }
+    }
+    if (stream >= m_streamCount) {
+        Fail(AV_LOG_ERROR, QString::asprintf("stream index #%d is invalid.", stream));
+        EmptyWork();
+        return -1;
+    }
+    if (m_context->streams[stream]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) {
+        Fail(AV_LOG_ERROR, QString::asprintf("stream #%d is not video stream.", stream));
+        EmptyWork();
+        return -1;
+    }
+    return stream;
+}
+
+bool TAVProbe::AnswerFromLastRead(int stream, std::int64_t time, bool previous)
+{
+    // A still picture is read once; every later read shows it again.
+    if (m_stillImageOpen && IsStillImageFormat()) {
+        WorkFromKeptFrame();
+        m_frameReady = true;
+        return true;
+    }
+    if (time < 0 || time != m_lastRequestTime || stream != m_lastRequestStream)
+        return false;
+    if (previous) {
+        WorkFromKeptFrame();
+        m_frameReady = true;
+        return true;
+    }
+    if (m_endOfStream) {
+        Fail(AV_LOG_DEBUG, QStringLiteral("stream eof reached."));
+        BlackWork();
+        return true;
+    }
+    return false;
+}
+
+bool TAVProbe::SeekForRequest(int streamIndex, int stream, std::int64_t time, bool previous)
+{
+    // Reading on reaches a later time when the last seek already skips
+    // frames up to its target.
+    const bool forwardInSkipMode = m_skipToTarget && previous && m_lastRequestTime >= 0 && m_lastRequestTime < time &&
+                                   m_lastRequestStream == stream;
+    if (forwardInSkipMode || SeekStream(streamIndex, true, time))
+        return true;
+    ff::av_log(nullptr, AV_LOG_ERROR, "%s", m_lastError.toUtf8().constData());
+    return false;
+}
+
+bool TAVProbe::EnsureDecoder(int stream)
+{
+    const AVStream* st = m_context->streams[stream];
+    const AVCodecParameters* par = st->codecpar;
+    if (par->width == 0 || par->height == 0) {
+        ff::av_log(nullptr, AV_LOG_ERROR, "frame size of codec is invalid.\n");
+        m_lastError = QStringLiteral("frame size of codec is invalid");
+        EmptyWork();
+        return false;
+    }
+    if (m_decoderStream == stream && m_decoder)
+        return true;
+
+    CloseDecoder();
+    const AVCodec* codec = ff::avcodec_find_decoder(par->codec_id);
+    if (!codec) {
+        Fail(AV_LOG_ERROR, QString::asprintf("Unsupported codec (id=%d) for input file stream #%d",
+                                             static_cast<int>(par->codec_id), stream));
+        EmptyWork();
+        return false;
+    }
+    AVCodecContext* decoder = ff::avcodec_alloc_context3(codec);
+    int r = decoder ? ff::avcodec_parameters_to_context(decoder, par) : AVERROR(ENOMEM);
+    if (r >= 0) {
+        decoder->pkt_timebase = st->time_base;
+        // Frame threads: the libraries' own workers, invisible to callers.
+        decoder->thread_count = 0;
+        decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+        std::lock_guard lock(DecoderLock());
+        r = ff::avcodec_open2(decoder, codec, nullptr);
+        if (r < 0)
+            ff::avcodec_free_context(&decoder);
+    } else if (decoder) {
+        ff::avcodec_free_context(&decoder);
+    }
+    if (r < 0) {
+        Fail(AV_LOG_ERROR, QString::asprintf("Error while opening codec for input file stream #%d", stream));
+        EmptyWork();
+        return false;
+    }
+    m_decoder = decoder;
+    m_decoderStream = stream;
+    m_draining = false;
+    // A frame of another stream still owed its pixels is turned its own way.
+    if (m_copyPending)
+        FrameBitmap();
+    m_orientation = StreamOrientation(stream);
+    return true;
+}
+
+void TAVProbe::ReceiveFrame(int stream, std::int64_t time, std::int64_t target)
+{
+    if (!m_packet)
+        m_packet = ff::av_packet_alloc();
+    if (!m_decoded)
+        m_decoded = ff::av_frame_alloc();
+    if (!m_pending)
+        m_pending = ff::av_frame_alloc();
+    if (!m_packet || !m_decoded || !m_pending) {
+        MarkEndOfStream(stream, time);
+        return;
+    }
+
+    bool resumed = false;
+    if (m_resumePending && !ReadOnAfterInterruption(stream, resumed))
+        return;
+    int drainErrors = 0;
+    ArmIoDeadline();
+    for (;;) {
+        if (IoDeadlinePassed()) {
+            if (!ReadOnAfterInterruption(stream, resumed))
+                return;
+            continue;
+        }
+        // Frames the decoder already holds (its threads run ahead) come first.
+        int r = ff::avcodec_receive_frame(m_decoder, m_decoded);
+        if (r == 0) {
+            if (AcceptFrame(stream, time, target) != TFrameVerdict::Dropped)
+                return;
+            continue;
+        }
+        if (r == AVERROR_EOF || (r == AVERROR(EAGAIN) && m_draining)) {
+            MarkEndOfStream(stream, time);
+            return;
+        }
+        if (m_draining) {
+            // A broken frame while emptying the decoder: the next one may
+            // still come, but a decoder that only fails has nothing left.
+            if (++drainErrors > 64) {
+                MarkEndOfStream(stream, time);
+                return;
+            }
+            continue;
+        }
+
+        r = ff::av_read_frame(m_context, m_packet);
+        if (r < 0 && IoDeadlinePassed()) {
+            if (!ReadOnAfterInterruption(stream, resumed))
+                return;
+            continue;
+        }
+        if (r < 0) {
+            // The end of the file: let the decoder hand out what it still holds.
+            m_draining = true;
+            ff::avcodec_send_packet(m_decoder, nullptr);
+            continue;
+        }
+        if (m_packet->stream_index != stream) {
+            ff::av_packet_unref(m_packet);
+            continue;
+        }
+        // Decoding errors are not reported: the next packet may decode.
+        ff::avcodec_send_packet(m_decoder, m_packet);
+        ff::av_packet_unref(m_packet);
+    }
+}
+
+bool TAVProbe::ReadOnAfterInterruption(int stream, bool& resumed)
+{
+    // A read the time limit cut short is no end of the file: the reader
+    // seeks back to where it stood and reads on, once per call; when the
+    // source keeps stalling (or cannot seek) the call ends without a frame
+    // and the next one tries again.
+    if (!m_resumePending) {
+        m_resumePending = true;
+        m_resumeFrom = m_lastTimestamp;
+    }
+    if (!resumed) {
+        resumed = true;
+        if (ResumeAfterInterruption(stream))
+            return true;
+    }
+    Fail(AV_LOG_ERROR, QStringLiteral("stream read timed out."));
+    BlackWork();
+    return false;
+}
+
+TAVProbe::TFrameVerdict TAVProbe::AcceptFrame(int stream, std::int64_t time, std::int64_t target)
+{
+    if (std::int64_t(m_decoded->width) * m_decoded->height > kMaxPicturePixels) {
+        // A few bytes can make a decoder announce a picture of 16384 x
+        // 16384; its 24-bit copies would take gigabytes. Such a picture
+        // is dropped like a broken one.
+        ff::av_frame_unref(m_decoded);
+        return TFrameVerdict::Dropped;
+    }
+    const std::int64_t ts = DecodedTimestamp();
+    if (m_skipToTarget && ts != AV_NOPTS_VALUE && ts < target) {
+        ff::av_frame_unref(m_decoded);
+        return TFrameVerdict::Dropped;
+    }
+    if (m_resumeCheck && ts != AV_NOPTS_VALUE) {
+        m_resumeCheck = false;
+        if (ts > m_resumeAfter) {
+            // The seek back landed after the last frame delivered: further back.
+            ff::av_frame_unref(m_decoded);
+            const std::int64_t back = std::max<std::int64_t>(0, m_resumeSeekTime - m_resumeStep);
+            m_resumeStep *= 2;
+            if (!ResumeSeek(stream, back)) {
+                Fail(AV_LOG_ERROR, QStringLiteral("stream read timed out."));
+                BlackWork();
+                return TFrameVerdict::Failed;
+            }
+            return TFrameVerdict::Dropped;
+        }
+    }
+    if (m_resumeAfter != AV_NOPTS_VALUE && ts != AV_NOPTS_VALUE && ts <= m_resumeAfter) {
+        ff::av_frame_unref(m_decoded);
+        return TFrameVerdict::Dropped;
+    }
+    m_resumeAfter = AV_NOPTS_VALUE;
+    return TakeFrame(stream, time, ts) ? TFrameVerdict::Taken : TFrameVerdict::Failed;
+}
+
+std::int64_t TAVProbe::DecodedTimestamp()
+{
+    std::int64_t ts = m_decoded->best_effort_timestamp;
+    if (ts == AV_NOPTS_VALUE)
+        ts = m_decoded->pts;
+    if (ts == AV_NOPTS_VALUE && m_lastTimestamp != AV_NOPTS_VALUE)
+        ts = m_lastTimestamp + std::max<std::int64_t>(m_decoded->pkt_duration, 1);
+    if (ts != AV_NOPTS_VALUE)
+        m_lastTimestamp = ts;
+    return ts;
+}
+
+bool TAVProbe::TakeFrame(int stream, std::int64_t time, std::int64_t ts)
+{
+    if (!PrepareConversion()) {
+        ff::av_frame_unref(m_decoded);
+        Fail(AV_LOG_ERROR, QStringLiteral("Cannot initialize the toRGB conversion context"));
+        BlackWork();
+        return false;
+    }
+    AVStream* st = m_context->streams[stream];
+    if (ts != AV_NOPTS_VALUE && m_startFromFirstFrame && st->start_time == AV_NOPTS_VALUE &&
+        stream == m_firstVideoStream) {
+        st->start_time = ts; // the one clock of every later frame time and seek
+        m_startFromFirstFrame = false;
+    }
+    if (ts != AV_NOPTS_VALUE)
+        m_frameTime = StreamMicroseconds(st, ts);
+    m_keptFrameTime = m_frameTime;
+    ff::av_frame_unref(m_pending);
+    ff::av_frame_move_ref(m_pending, m_decoded);
+    // The working bitmap takes its size from the pictures that really
+    // decode: a header alone may claim a size no frame of the file has.
+    SizeWorkBitmap(m_pending->width, m_pending->height);
+    m_workPending = m_copyPending = true;
+    m_stillImageOpen = IsStillImageFormat();
+    m_frameReady = true;
+    m_lastRequestTime = time;
+    m_lastRequestStream = stream;
+    return true;
+}
+
+void TAVProbe::EmptyWork()
+{
+    m_workPending = false;
+    m_workBitmap.setSize(0, 0);
+}
+
+void TAVProbe::BlackWork()
+{
+    m_workPending = false;
+    m_workBitmap.fillBlack();
+}
+
+void TAVProbe::WorkFromKeptFrame()
+{
+    if (m_copyPending) {
+        SizeWorkBitmap(m_pending->width, m_pending->height);
+        m_workPending = true;
+    } else {
+        m_workBitmap = m_frameCopy;
+        m_workPending = false;
+    }
+}
+
+void TAVProbe::MarkEndOfStream(int stream, std::int64_t time)
+{
+    Fail(AV_LOG_DEBUG, QStringLiteral("stream eof reached."));
+    BlackWork();
+    m_lastRequestTime = time;
+    m_lastRequestStream = stream;
+    m_endOfStream = true;
+}
+
+} // namespace framory
