@@ -1,5 +1,6 @@
 #include "setup/Installation.h"
 
+#include "app/video/LibAVFiles.h"
 #include "platform/system/DesktopEntry.h"
 #include "platform/system/SafeFiles.h"
 
@@ -13,21 +14,11 @@ namespace framory::setup {
 
 QStringList payloadFileNames()
 {
-    return {
-        "Framory HELP.CHM",
-        "Framory",
-        "Uninstall",
-        "Setup.ini",
-        "LibAV/libmyutil.so",
-        "LibAV/libSDL2-2.0.so.0",
-        "LibAV/libavcodec.so.59",
-        "LibAV/libavdevice.so.59",
-        "LibAV/libavfilter.so.8",
-        "LibAV/libavformat.so.59",
-        "LibAV/libavutil.so.57",
-        "LibAV/libswscale.so.6",
-        "Framory.png",
-    };
+    QStringList names{"Framory HELP.CHM", "Framory", "Uninstall", "Setup.ini", "LibAV/libmyutil.so"};
+    for (const char* library : {FRAMORY_LIBAV_FILES})
+        names << QStringLiteral("LibAV/") + QLatin1String(library);
+    names << "Framory.png";
+    return names;
 }
 
 QByteArray menuFileText()
