@@ -1,12 +1,7 @@
 # Appends the staged payload to a copy of the setup executable. Called by the
 # build with PACK, BARE, OUTPUT, STAGE, LIBS and PATCHELF.
 
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${ARGN}: ${err}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/RunTool.cmake)
 
 # The installer runs as root: it takes its libraries from the system's
 # folders only, never from a build folder a user could write to.

@@ -3,15 +3,10 @@
 # with STAGE, SIZE_HEADER, HELP, FRAMORY, UNINSTALL, LIBAV_DIR, MYUTIL, ICON,
 # LIBS and PATCHELF.
 
+include(${CMAKE_CURRENT_LIST_DIR}/RunTool.cmake)
+
 file(REMOVE_RECURSE ${STAGE})
 file(MAKE_DIRECTORY ${STAGE}/LibAV)
-
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${ARGN}: ${err}")
-  endif()
-endfunction()
 
 # The installed program finds its libraries beside it and nowhere in the
 # build tree; the uninstaller needs none of them.
