@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Configures and builds Framory into build/ (or $FRAMORY_BUILD_DIR).
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${FRAMORY_BUILD_DIR:-$root/build}
+. "$(dirname "$0")/common.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE:-RelWithDebInfo} "$@" >/dev/null
 cmake --build "$build"

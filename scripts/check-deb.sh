@@ -13,8 +13,7 @@
 # $FRAMORY_CHECK_CACHE (default /var/tmp/framory-check) so that later runs
 # only unpack it. Takes a few minutes; CI does not run it.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${FRAMORY_BUILD_DIR:-$root/build}
+. "$(dirname "$0")/common.sh"
 deb=${1:-$(ls "$build"/framory_*_amd64.deb 2>/dev/null | head -n1)}
 [ -f "$deb" ] || { echo "no package: run scripts/package.sh first" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || { echo "run as root" >&2; exit 1; }

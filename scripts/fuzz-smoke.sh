@@ -5,7 +5,7 @@
 # Exits non-zero on any crash, leak, undefined behaviour or timeout; the
 # failing input is left in the build's fuzz-artifacts/ folder.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/common.sh"
 build=${FRAMORY_FUZZ_BUILD_DIR:-$root/build-fuzz}
 seconds=${FRAMORY_FUZZ_SECONDS:-60}
 

@@ -2,10 +2,8 @@
 # One command: install what Framory needs, build it and pack it as a Debian
 # package, then check the package. Leaves build/framory_<version>_amd64.deb.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${FRAMORY_BUILD_DIR:-$root/build}
-"$root/scripts/install-deps.sh"
-"$root/scripts/build.sh"
+. "$(dirname "$0")/common.sh"
+install_and_build
 cd "$build"
 rm -f framory_*.deb
 cpack -G DEB --config CPackConfig.cmake >cpack.log || { cat cpack.log; exit 1; }

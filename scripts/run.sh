@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # One command: install what Framory needs, build it and start it.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/install-deps.sh"
-"$root/scripts/build.sh"
-exec "${FRAMORY_BUILD_DIR:-$root/build}/bin/Framory"
+. "$(dirname "$0")/common.sh"
+install_and_build
+exec "$build/bin/Framory"

@@ -4,7 +4,7 @@
 # whole test suite there. Any sanitizer report fails the test that caused it.
 # Extra arguments go to ctest (e.g. -R video).
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/common.sh"
 build=${FRAMORY_ASAN_BUILD_DIR:-$root/build-asan}
 jobs=${FRAMORY_JOBS:-2}
 
