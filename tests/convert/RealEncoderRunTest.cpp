@@ -70,16 +70,8 @@ TEST_P(RealEncoderRun, EveryPictureIsTheFirstFrameAtOrAfterItsTime)
 
 INSTANTIATE_TEST_SUITE_P(Clips,
                          RealEncoderRun,
-                         ::testing::Values("h264_bframes_offset.ts",
-                                           "mpeg2_bframes.vob",
-                                           "mpeg2_bframes.mpg",
-                                           "mpeg2_no_duration.m2v",
-                                           "vp9_vfr.webm",
-                                           "vp8_vfr.webm"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             QString name = QString::fromLatin1(info.param);
-                             return name.replace(QLatin1Char('.'), QLatin1Char('_')).toStdString();
-                         });
+                         ::testing::ValuesIn(indexclips::kRealEncoderClips),
+                         indexclips::CaseName);
 
 // Clips shorter than a second open with their own length, and a run over
 // them takes at least one picture.

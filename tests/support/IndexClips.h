@@ -5,13 +5,29 @@
 #include <QFile>
 #include <QImage>
 #include <QString>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace indexclips {
+
+// The clips whose reading is hard to get right: B-frames in transport and
+// program streams with clocks that do not start at 0, an elementary stream
+// without a duration, variable frame rates.
+inline constexpr const char* kRealEncoderClips[] = {"h264_bframes_offset.ts", "mpeg2_bframes.vob", "mpeg2_bframes.mpg",
+                                                    "mpeg2_no_duration.m2v",  "vp9_vfr.webm",      "vp8_vfr.webm"};
+
+// A clip's name as the name of a test case over it ("mpeg2_bframes_vob").
+inline std::string CaseName(const ::testing::TestParamInfo<const char*>& info)
+{
+    std::string name = info.param;
+    std::replace(name.begin(), name.end(), '.', '_');
+    return name;
+}
 
 inline QString Path(const QString& name) { return QStringLiteral(FRAMORY_TEST_DATA_DIR "/index-clips/") + name; }
 
