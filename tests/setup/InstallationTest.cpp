@@ -25,11 +25,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(sandbox.isValid());
-        folders.documents = sandbox.path() + "/home/Documents";
-        folders.desktop = sandbox.path() + "/home/Desktop";
-        folders.programs = sandbox.path() + "/share/applications";
-        folders.directories = sandbox.path() + "/share/desktop-directories";
-        folders.menus = sandbox.path() + "/config/menus/applications-merged";
+        folders = sandboxFolders(sandbox.path());
         // A folder name with a space and shell characters exercises the
         // quoting of the launchers.
         installDir = sandbox.path() + "/My Apps/Fra$me`ry/";

@@ -2,6 +2,7 @@
 // and file helpers for the sandbox.
 #pragma once
 
+#include "platform/system/ShellFolders.h"
 #include "setup/Payload.h"
 
 #include <QByteArray>
@@ -42,4 +43,17 @@ inline void writeFile(const QString& path, const QByteArray& data)
     QFile f(path);
     if (f.open(QIODevice::WriteOnly))
         f.write(data);
+}
+
+// A user's folders laid out inside the sandbox `root`: a home, the shared
+// applications and desktop-directories folders, and the merged menus.
+inline framory::system::ShellFolders sandboxFolders(const QString& root)
+{
+    framory::system::ShellFolders folders;
+    folders.documents = root + "/home/Documents";
+    folders.desktop = root + "/home/Desktop";
+    folders.programs = root + "/share/applications";
+    folders.directories = root + "/share/desktop-directories";
+    folders.menus = root + "/config/menus/applications-merged";
+    return folders;
 }

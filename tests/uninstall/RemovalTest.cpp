@@ -33,11 +33,7 @@ protected:
         ASSERT_TRUE(sandbox.isValid());
         // Another user must be able to walk to the sandbox.
         ASSERT_EQ(::chmod(QFile::encodeName(sandbox.path()).constData(), 0755), 0);
-        folders.documents = sandbox.path() + "/home/Documents";
-        folders.desktop = sandbox.path() + "/home/Desktop";
-        folders.programs = sandbox.path() + "/share/applications";
-        folders.directories = sandbox.path() + "/share/desktop-directories";
-        folders.menus = sandbox.path() + "/config/menus/applications-merged";
+        folders = sandboxFolders(sandbox.path());
         installDir = sandbox.path() + "/inst/";
         ASSERT_TRUE(QDir().mkpath(installDir + "LibAV"));
         FakePayload payload;

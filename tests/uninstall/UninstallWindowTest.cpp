@@ -27,11 +27,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(sandbox.isValid());
-        env.folders.documents = sandbox.path() + "/home/Documents";
-        env.folders.desktop = sandbox.path() + "/home/Desktop";
-        env.folders.programs = sandbox.path() + "/share/applications";
-        env.folders.directories = sandbox.path() + "/share/desktop-directories";
-        env.folders.menus = sandbox.path() + "/config/menus/applications-merged";
+        env.folders = sandboxFolders(sandbox.path());
         env.foldersOf = [f = env.folders](uid_t) { return f; };
         installDir = sandbox.path() + "/inst/";
         ASSERT_TRUE(QDir().mkpath(installDir + "LibAV"));
@@ -64,6 +60,24 @@ protected:
     }
 
     QStringList tempEntries() const { return QDir(tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); }
+
+    // The private folder in TMPDIR that the first run hands over to, with
+    // the installation's list copied into it.
+    QString copyFolder(const QString& name = QStringLiteral("copy"))
+    {
+        const QString copyDir = tmp + "/" + name;
+        QDir().mkpath(copyDir);
+        QFile::copy(installDir + "Uninstall.txt", copyDir + "/Uninstall.txt");
+        return copyDir;
+    }
+
+    // Starts the copy's run and waits until it has ended the program.
+    void runToTheEnd(TForm1& form)
+    {
+        ASSERT_TRUE(form.FormCreate());
+        form.show();
+        QTRY_COMPARE_WITH_TIMEOUT(ends, 1, 5000);
+    }
 
     QTemporaryDir sandbox{FRAMORY_TEST_DATA_DIR "/uninstall-XXXXXX"};
     UninstallEnvironment env;
@@ -159,19 +173,15 @@ TEST_F(UninstallWindowTest, OnlyAFramoryOfThisInstallationBlocksTheRemoval)
 
 TEST_F(UninstallWindowTest, CopyRunRemovesEverythingListedAndItsOwnFolder)
 {
-    const QString copyDir = tmp + "/framory-uninstall-Ab12Cd";
-    QDir().mkpath(copyDir);
+    const QString copyDir = copyFolder("framory-uninstall-Ab12Cd");
     writeFile(copyDir + "/QuibUtemp", "uninstaller program");
-    QFile::copy(installDir + "Uninstall.txt", copyDir + "/Uninstall.txt");
     QStringList listed;
     ASSERT_TRUE(loadUninstallList(installDir + "Uninstall.txt", &listed));
 
     env.executable = copyDir + "/QuibUtemp";
     TForm1 form(env);
     MessageBoxDriver boxes;
-    ASSERT_TRUE(form.FormCreate());
-    form.show();
-    QTRY_COMPARE_WITH_TIMEOUT(ends, 1, 5000);
+    ASSERT_NO_FATAL_FAILURE(runToTheEnd(form));
     ASSERT_EQ(boxes.seen.size(), 1u);
     EXPECT_EQ(boxes.seen[0].title, "Tip");
     EXPECT_EQ(boxes.seen[0].text, "Framory was successfully removed from your computer.");
@@ -193,9 +203,7 @@ TEST_F(UninstallWindowTest, InstallationSwappedForALinkDuringTheRemovalIsNeverFo
     QDir().mkpath(decoy + "/LibAV");
     for (const QString& name : setup::payloadFileNames())
         writeFile(decoy + "/" + name, "not ours");
-    const QString copyDir = tmp + "/copy";
-    QDir().mkpath(copyDir);
-    QFile::copy(installDir + "Uninstall.txt", copyDir + "/Uninstall.txt");
+    const QString copyDir = copyFolder();
     const QString inst = installDir.chopped(1);
     env.afterCheck = [&] {
         ASSERT_TRUE(QDir().rename(inst, inst + "-moved"));
@@ -204,9 +212,7 @@ TEST_F(UninstallWindowTest, InstallationSwappedForALinkDuringTheRemovalIsNeverFo
     env.executable = copyDir + "/QuibUtemp";
     TForm1 form(env);
     MessageBoxDriver boxes;
-    ASSERT_TRUE(form.FormCreate());
-    form.show();
-    QTRY_COMPARE_WITH_TIMEOUT(ends, 1, 5000);
+    ASSERT_NO_FATAL_FAILURE(runToTheEnd(form));
     for (const QString& name : setup::payloadFileNames())
         EXPECT_EQ(readAll(decoy + "/" + name), "not ours") << name.toStdString();
     EXPECT_FALSE(QFileInfo::exists(inst + "-moved/Framory"));
@@ -217,8 +223,7 @@ TEST_F(UninstallWindowTest, InstallationSwappedForALinkDuringTheRemovalIsNeverFo
 
 TEST_F(UninstallWindowTest, CopyRunRefusesAListWithoutMarker)
 {
-    const QString copyDir = tmp + "/copy";
-    QDir().mkpath(copyDir);
+    const QString copyDir = copyFolder();
     QByteArray list = readAll(installDir + "Uninstall.txt");
     list.replace("Quib Photo Editor Uninstall", "Something else");
     writeFile(copyDir + "/Uninstall.txt", list);
@@ -246,16 +251,10 @@ TEST_F(UninstallWindowTest, FilesNotRemovedAreNamedInsteadOfSuccess)
     // A listed file that cannot go: a folder stands in its place.
     QFile::remove(installDir + "LibAV/libavutil.so.57");
     QDir().mkdir(installDir + "LibAV/libavutil.so.57");
-    const QString copyDir = tmp + "/copy";
-    QDir().mkpath(copyDir);
-    writeFile(copyDir + "/Uninstall.txt", list);
-
-    env.executable = copyDir + "/QuibUtemp";
+    env.executable = copyFolder() + "/QuibUtemp";
     TForm1 form(env);
     MessageBoxDriver boxes;
-    ASSERT_TRUE(form.FormCreate());
-    form.show();
-    QTRY_COMPARE_WITH_TIMEOUT(ends, 1, 5000);
+    ASSERT_NO_FATAL_FAILURE(runToTheEnd(form));
     EXPECT_EQ(form.RefusedLines, QStringList{outside});
     EXPECT_EQ(form.RemainingLines, (QStringList{outside, installDir + "LibAV/libavutil.so.57"}));
     ASSERT_EQ(boxes.seen.size(), 1u) << "no success message";
@@ -274,15 +273,10 @@ TEST_F(UninstallWindowTest, UnreachableMenuFolderStopsBeforeRemoving)
     QDir().rmdir(env.folders.programs + "/Framory");
     QDir(env.folders.programs).removeRecursively();
     writeFile(env.folders.programs, "not a folder");
-    const QString copyDir = tmp + "/copy";
-    QDir().mkpath(copyDir);
-    QFile::copy(installDir + "Uninstall.txt", copyDir + "/Uninstall.txt");
-    env.executable = copyDir + "/QuibUtemp";
+    env.executable = copyFolder() + "/QuibUtemp";
     TForm1 form(env);
     MessageBoxDriver boxes;
-    ASSERT_TRUE(form.FormCreate());
-    form.show();
-    QTRY_COMPARE_WITH_TIMEOUT(ends, 1, 5000);
+    ASSERT_NO_FATAL_FAILURE(runToTheEnd(form));
     ASSERT_EQ(boxes.seen.size(), 1u);
     EXPECT_EQ(boxes.seen[0].text, "Can not delete program item,Uninstall not be complete.");
     EXPECT_TRUE(QFileInfo::exists(installDir + "Framory"));
