@@ -5,6 +5,7 @@
 #include "setup/Installation.h"
 #include "setup/LicenseText.h"
 #include "setup/SetupArt.h"
+#include "setup/SetupLook.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,14 +32,6 @@ namespace {
 const QColor kButtonFace(240, 240, 240);
 const QColor kSilver(192, 192, 192);
 
-QFont uiFont(int pixels, bool bold = false)
-{
-    QFont f(QStringLiteral("Liberation Sans"));
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
-
 QFrame* makePage(QWidget* parent)
 {
     auto* page = new QFrame(parent);
@@ -50,15 +43,6 @@ QFrame* makePage(QWidget* parent)
     page->setPalette(pal);
     page->hide();
     return page;
-}
-
-QLabel* makeLabel(QWidget* parent, const QString& text, int x, int y, const QFont& font)
-{
-    auto* l = new QLabel(text, parent);
-    l->setFont(font);
-    l->move(x, y);
-    l->adjustSize();
-    return l;
 }
 
 QFrame* makeArea(QWidget* parent, const QRect& r, const QColor& fill)

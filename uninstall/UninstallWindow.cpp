@@ -4,6 +4,7 @@
 #include "platform/system/ProcessList.h"
 #include "uninstall/Removal.h"
 #include "setup/SetupArt.h"
+#include "setup/SetupLook.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -23,26 +24,8 @@
 
 namespace framory::uninstall {
 
-namespace {
-
-QFont uiFont(int pixels, bool bold = false)
-{
-    QFont f(QStringLiteral("Liberation Sans"));
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
-
-QLabel* makeLabel(QWidget* parent, const QString& text, int x, int y, const QFont& font)
-{
-    auto* l = new QLabel(text, parent);
-    l->setFont(font);
-    l->move(x, y);
-    l->adjustSize();
-    return l;
-}
-
-} // namespace
+using setup::makeLabel;
+using setup::uiFont;
 
 UninstallEnvironment UninstallEnvironment::fromSystem()
 {
