@@ -103,16 +103,10 @@ TRUN_FORM::TRUN_FORM() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint)
     RUN_FORM = this;
     setObjectName("RUN_FORM");
     setWindowTitle(QStringLiteral("Framory"));
-    setFont(framory::SkinFont(11));
+    // the skin's font before the style sheet, which leaves it to the controls
+    Image1 = framory::InstallSkin(this, QStringLiteral("run_skin"), QSize(459, 326));
     setStyleSheet(QString::fromLatin1(kStyle));
     setModal(true);
-
-    Image1 = new TSkinImage(this);
-    Image1->setObjectName("Image1");
-    Image1->SetPicture(framory::LoadArt("run_skin"));
-    Image1->move(0, 0);
-    Image1->DragsWindow = true;
-    setFixedSize(459, 326);
 
     KivButton2 = new TKivButton(this);
     KivButton2->setObjectName("KivButton2");

@@ -14,16 +14,10 @@ Tabout_form::Tabout_form() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHi
     about_form = this;
     setObjectName("about_form");
     setWindowTitle(QStringLiteral("About Framory"));
-    setFont(framory::SkinFont(11));
     setModal(true);
 
-    Image1 = new TSkinImage(this);
-    Image1->setObjectName("Image1");
-    Image1->SetPicture(framory::LoadArt("about_skin"));
-    Image1->move(0, 0);
-    Image1->DragsWindow = true;
+    Image1 = framory::InstallSkin(this, QStringLiteral("about_skin"), QSize(400, 234));
     Image1->OnMouseDown = [this](QMouseEvent*) { Image1MouseDown(); };
-    setFixedSize(400, 234);
     move(417, 334);
 
     auto label = [this](const char* name, const QString& text, const QRect& r, const QString& style) {

@@ -1,5 +1,7 @@
 #include "app/shell/WindowLook.h"
 
+#include "app/assets/Art.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -82,6 +84,18 @@ void InstallFontSubstitutions()
     // Liberation has no full-width punctuation (the "，" of some messages):
     // those characters come from WenQuanYi Micro Hei.
     QFont::insertSubstitution(QStringLiteral("Liberation Sans"), QStringLiteral("WenQuanYi Micro Hei"));
+}
+
+TSkinImage* InstallSkin(QWidget* window, const QString& art, const QSize& size, const char* imageName)
+{
+    window->setFont(SkinFont(11));
+    auto* skin = new TSkinImage(window);
+    skin->setObjectName(imageName);
+    skin->SetPicture(LoadArt(art));
+    skin->move(0, 0);
+    skin->DragsWindow = true;
+    window->setFixedSize(size);
+    return skin;
 }
 
 QString HomePageAddress() { return QStringLiteral(FRAMORY_HOME_PAGE); }

@@ -11,6 +11,7 @@
 #include <functional>
 
 class QMouseEvent;
+class TSkinImage;
 
 namespace framory {
 
@@ -37,6 +38,12 @@ void CentreOver(QWidget* window, const QWidget* over);
 // (full-width punctuation) fall back to WenQuanYi Micro Hei.
 QFont SkinFont(int pixelSize, bool bold = false, const QString& family = QStringLiteral("MS Sans Serif"));
 void InstallFontSubstitutions();
+
+// Dresses a borderless window in its skin: the skin font, the skin picture
+// `art` as the window's first control (named `imageName`, at the top left,
+// dragging the window) and a fixed size. Call before the window's other
+// controls are made, so that the picture stays beneath them.
+TSkinImage* InstallSkin(QWidget* window, const QString& art, const QSize& size, const char* imageName = "Image1");
 
 // Addresses of the publisher; set when the program is built.
 QString HomePageAddress();
