@@ -68,11 +68,8 @@ bool ActsOnButton(const QMouseEvent* e)
 Tsure_Form::Tsure_Form() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint)
 {
     sure_Form = this;
-    setObjectName("sure_Form");
-    setWindowTitle(QStringLiteral("Framory"));
+    Image1 = framory::InstallSkin(this, {"sure_Form", "Framory", "sure_skin", {kBoxWidth, kBoxHeight}});
     setModal(true);
-
-    Image1 = framory::InstallSkin(this, QStringLiteral("sure_skin"), QSize(kBoxWidth, kBoxHeight));
     Image1->OnMouseDown = [this](QMouseEvent*) { Image1MouseDown(); };
 
     Label1 = new QLabel(this);

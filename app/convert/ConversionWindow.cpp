@@ -101,10 +101,7 @@ void SetCaptionColour(QWidget* w, const QColor& c)
 TRUN_FORM::TRUN_FORM() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint)
 {
     RUN_FORM = this;
-    setObjectName("RUN_FORM");
-    setWindowTitle(QStringLiteral("Framory"));
-    // the skin's font before the style sheet, which leaves it to the controls
-    Image1 = framory::InstallSkin(this, QStringLiteral("run_skin"), QSize(459, 326));
+    Image1 = framory::InstallSkin(this, {"RUN_FORM", "Framory", "run_skin", {459, 326}});
     setStyleSheet(QString::fromLatin1(kStyle));
     setModal(true);
 

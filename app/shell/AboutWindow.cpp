@@ -12,11 +12,8 @@ Tabout_form* about_form = nullptr;
 Tabout_form::Tabout_form() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint)
 {
     about_form = this;
-    setObjectName("about_form");
-    setWindowTitle(QStringLiteral("About Framory"));
+    Image1 = framory::InstallSkin(this, {"about_form", "About Framory", "about_skin", {400, 234}});
     setModal(true);
-
-    Image1 = framory::InstallSkin(this, QStringLiteral("about_skin"), QSize(400, 234));
     Image1->OnMouseDown = [this](QMouseEvent*) { Image1MouseDown(); };
     move(417, 334);
 

@@ -113,6 +113,15 @@ TKivButton* MakeButton(QWidget* parent,
     return b;
 }
 
+// A picture control showing the artwork `art` at the picture's own size.
+TSkinImage* MakePicture(QWidget* parent, const char* name, const char* art)
+{
+    auto* p = new TSkinImage(parent);
+    p->setObjectName(name);
+    p->SetPicture(framory::LoadArt(art));
+    return p;
+}
+
 // A Set Start / Set End button of the range row.
 QToolButton* MakeSetButton(QWidget* parent, const char* name, const QString& caption, const QString& hint, int x)
 {
@@ -191,11 +200,7 @@ void TPaintBox::mousePressEvent(QMouseEvent* e)
 TForm1::TForm1() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
 {
     Form1 = this;
-    setObjectName("Form1");
-    setWindowTitle(QStringLiteral("Framory"));
-    // The skin's font is the window's before the style sheet comes: the
-    // controls the sheet styles take it from there.
-    MAIN_IMAGE = framory::InstallSkin(this, QStringLiteral("main_skin"), QSize(790, 530), "MAIN_IMAGE");
+    MAIN_IMAGE = framory::InstallSkin(this, {"Form1", "Framory", "main_skin", {790, 530}, "MAIN_IMAGE"});
     setWindowIcon(framory::LoadAppIcon());
     setStyleSheet(QString::fromLatin1(kStyle));
     CreateControls();
@@ -289,14 +294,10 @@ void TForm1::CreateTimelineControls()
     PaintBox1->setGeometry(kStripLeft, kStripTop, kStripWidth, kStripHeight);
     PaintBox1->OnPaint = [this](QPainter& p) { PaintBox1Paint(p); };
 
-    Image1 = new TSkinImage(this);
-    Image1->setObjectName("Image1");
-    Image1->SetPicture(framory::LoadArt("timeline_back"));
+    Image1 = MakePicture(this, "Image1", "timeline_back");
     Image1->setGeometry(520, 272, kStripWidth, kStripHeight);
     Image1->hide();
-    Image2 = new TSkinImage(this);
-    Image2->setObjectName("Image2");
-    Image2->SetPicture(framory::LoadArt("timeline_fill"));
+    Image2 = MakePicture(this, "Image2", "timeline_fill");
     Image2->move(600, 272);
     Image2->hide();
 
@@ -311,16 +312,12 @@ void TForm1::CreateTimelineControls()
     Panel1 = new QWidget(this);
     Panel1->setObjectName("Panel1");
     Panel1->setGeometry(kStripLeft, kMarkerTop, kMarkerWidth, kMarkerHeight);
-    Image3 = new TSkinImage(Panel1);
-    Image3->setObjectName("Image3");
-    Image3->SetPicture(framory::LoadArt("start_marker"));
+    Image3 = MakePicture(Panel1, "Image3", "start_marker");
     Image3->setToolTip(QStringLiteral("Start"));
     Panel2 = new QWidget(this);
     Panel2->setObjectName("Panel2");
     Panel2->setGeometry(kEndMarkerRight, kMarkerTop, kMarkerWidth, kMarkerHeight);
-    Image4 = new TSkinImage(Panel2);
-    Image4->setObjectName("Image4");
-    Image4->SetPicture(framory::LoadArt("end_marker"));
+    Image4 = MakePicture(Panel2, "Image4", "end_marker");
     Image4->setToolTip(QStringLiteral("End"));
 }
 
@@ -457,9 +454,7 @@ void TForm1::CreateWindowButtons()
 
 void TForm1::CreateHiddenSources()
 {
-    main_button3 = new TSkinImage(this);
-    main_button3->setObjectName("main_button3");
-    main_button3->SetPicture(framory::LoadArt("main_button3"));
+    main_button3 = MakePicture(this, "main_button3", "main_button3");
     main_button3->move(720, 41);
     main_button3->hide();
     Image5 = new TSkinImage(this);

@@ -86,15 +86,17 @@ void InstallFontSubstitutions()
     QFont::insertSubstitution(QStringLiteral("Liberation Sans"), QStringLiteral("WenQuanYi Micro Hei"));
 }
 
-TSkinImage* InstallSkin(QWidget* window, const QString& art, const QSize& size, const char* imageName)
+TSkinImage* InstallSkin(QWidget* window, const SkinLook& look)
 {
+    window->setObjectName(QString::fromLatin1(look.windowName));
+    window->setWindowTitle(QString::fromLatin1(look.title));
     window->setFont(SkinFont(11));
     auto* skin = new TSkinImage(window);
-    skin->setObjectName(imageName);
-    skin->SetPicture(LoadArt(art));
+    skin->setObjectName(QString::fromLatin1(look.imageName));
+    skin->SetPicture(LoadArt(QString::fromLatin1(look.art)));
     skin->move(0, 0);
     skin->DragsWindow = true;
-    window->setFixedSize(size);
+    window->setFixedSize(look.size);
     return skin;
 }
 
