@@ -138,26 +138,24 @@ void TForm1::PREV_BUTTONClick()
         return;
     if (!SeekToTime(target))
         return;
-    {
-        const framory::ScopedFlag updating(FieldsUpdating);
-        ShowTimeInFields(target, SH_EDIT, SM_EDIT, SS_EDIT);
-        ShowTimeInFields(EndTime, EH_EDIT, EM_EDIT, ES_EDIT);
-    }
-    TimelineFrame = FrameOfTime(target);
-    PaintBox1->repaint();
+    ShowPlayPosition(target);
 }
 
 void TForm1::Timer1Timer()
 {
     const std::int64_t p = PlayPosition();
-    if (p <= 0)
-        return;
+    if (p > 0)
+        ShowPlayPosition(p);
+}
+
+void TForm1::ShowPlayPosition(std::int64_t t)
+{
     {
         const framory::ScopedFlag updating(FieldsUpdating);
-        ShowTimeInFields(p, SH_EDIT, SM_EDIT, SS_EDIT);
+        ShowTimeInFields(t, SH_EDIT, SM_EDIT, SS_EDIT);
         ShowTimeInFields(EndTime, EH_EDIT, EM_EDIT, ES_EDIT);
     }
-    TimelineFrame = FrameOfTime(p);
+    TimelineFrame = FrameOfTime(t);
     PaintBox1->repaint();
 }
 

@@ -319,6 +319,9 @@ private:
     void CreateOpenDialog();
     // Space and a click on the picture: Play when paused, Pause when playing.
     void PlayOrPause();
+    // The time t in the start fields and on the timeline, the end time in the
+    // end fields (stepping back, and the clock while playing).
+    void ShowPlayPosition(std::int64_t t);
     void ReleaseOwnedObjects();
     int probeUsers_ = 0;
     bool closing_ = false;
