@@ -4,6 +4,8 @@
 // artwork; the build runs it and embeds the PNGs it writes.
 //
 // usage: framory_artgen <output folder> <name>...
+#include "app/assets/EffectTable.h"
+
 #include <QColor>
 #include <QDir>
 #include <QFont>
@@ -652,9 +654,6 @@ QImage EffectIcon(int index)
     return out;
 }
 
-const char* const kEffectNames[12] = {"None",    "Black/White", "GrayScale", "Emboss", "Invert", "Blur",
-                                      "Sharpen", "Noise",       "Brighten",  "Red",    "Green",  "Blue"};
-
 // ---------------------------------------------------------------- windows
 QImage MainSkin()
 {
@@ -977,10 +976,10 @@ std::map<QString, Maker> Catalogue()
     m["spin_up"] = [] { return Arrow(7, 4, true); };
     m["spin_down"] = [] { return Arrow(7, 4, false); };
     m["combo_arrow"] = [] { return Arrow(9, 5, false); };
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < framory::kEffectCount; ++i) {
         m[QString("fx_icon_%1").arg(i)] = [i] { return EffectIcon(i); };
         m[QString("fx_button_%1").arg(i)] = [i] {
-            return Strip(192, 40, DarkFace(nullptr, kEffectNames[i], EffectIcon(i)));
+            return Strip(192, 40, DarkFace(nullptr, framory::kEffectNames[i], EffectIcon(i)));
         };
     }
     return m;

@@ -68,18 +68,9 @@ bool ActsOnButton(const QMouseEvent* e)
 Tsure_Form::Tsure_Form() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint)
 {
     sure_Form = this;
-    setObjectName("sure_Form");
-    setWindowTitle(QStringLiteral("Framory"));
-    setFont(framory::SkinFont(11));
+    Image1 = framory::InstallSkin(this, {"sure_Form", "Framory", "sure_skin", {kBoxWidth, kBoxHeight}});
     setModal(true);
-
-    Image1 = new TSkinImage(this);
-    Image1->setObjectName("Image1");
-    Image1->SetPicture(framory::LoadArt("sure_skin"));
-    Image1->move(0, 0);
-    Image1->DragsWindow = true;
     Image1->OnMouseDown = [this](QMouseEvent*) { Image1MouseDown(); };
-    setFixedSize(kBoxWidth, kBoxHeight);
 
     Label1 = new QLabel(this);
     Label1->setObjectName("Label1");

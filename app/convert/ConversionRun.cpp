@@ -5,6 +5,7 @@
 #include "app/convert/ConversionWindow.h"
 #include "app/convert/OutputEffect.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/RoundEven.h"
 #include "app/video/AVProbe.h"
 #include "app/video/FrameSeek.h"
 
@@ -39,7 +40,7 @@ namespace {
 
 const QString kOverwrite = QStringLiteral("\ralready exist,overwrite currently file?");
 
-std::int64_t RoundEven(double v) { return std::int64_t(std::nearbyint(v)); }
+using framory::RoundEven;
 
 // Lets pending window messages run once, so the Run and close buttons reach
 // their handlers between frames.

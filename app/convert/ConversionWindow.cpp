@@ -101,18 +101,9 @@ void SetCaptionColour(QWidget* w, const QColor& c)
 TRUN_FORM::TRUN_FORM() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint)
 {
     RUN_FORM = this;
-    setObjectName("RUN_FORM");
-    setWindowTitle(QStringLiteral("Framory"));
-    setFont(framory::SkinFont(11));
+    Image1 = framory::InstallSkin(this, {"RUN_FORM", "Framory", "run_skin", {459, 326}});
     setStyleSheet(QString::fromLatin1(kStyle));
     setModal(true);
-
-    Image1 = new TSkinImage(this);
-    Image1->setObjectName("Image1");
-    Image1->SetPicture(framory::LoadArt("run_skin"));
-    Image1->move(0, 0);
-    Image1->DragsWindow = true;
-    setFixedSize(459, 326);
 
     KivButton2 = new TKivButton(this);
     KivButton2->setObjectName("KivButton2");

@@ -1,5 +1,6 @@
 #include "app/convert/OutputEffect.h"
 
+#include "app/assets/EffectTable.h"
 #include "platform/picture/Effects.h"
 
 #include <random>
@@ -22,28 +23,20 @@ void ApplyOutputEffect(PictureComponent& picture, const QString& effect)
     Bitmap& b = picture.bitmap();
     if (b.isEmpty())
         return;
-    if (effect == QLatin1String("Black/White"))
-        picture.reduceToMonochrome(Dither::Nearest);
-    else if (effect == QLatin1String("GrayScale"))
-        picture.convertToGray();
-    else if (effect == QLatin1String("Emboss"))
-        effects::emboss(b);
-    else if (effect == QLatin1String("Invert"))
-        picture.negative();
-    else if (effect == QLatin1String("Blur"))
-        effects::splitBlur(b, 3);
-    else if (effect == QLatin1String("Sharpen"))
-        effects::sharpen(b, 1);
-    else if (effect == QLatin1String("Noise"))
-        effects::addMonoNoise(b, 50, NoiseSeed());
-    else if (effect == QLatin1String("Brighten"))
-        picture.brighten();
-    else if (effect == QLatin1String("Red"))
-        effects::channelLevels(b, 0, -255, -255);
-    else if (effect == QLatin1String("Green"))
-        effects::channelLevels(b, -255, 0, -255);
-    else if (effect == QLatin1String("Blue"))
-        effects::channelLevels(b, -255, -255, 0);
+    switch (EffectOfName(effect)) {
+    case Effect::None: break;
+    case Effect::BlackWhite: picture.reduceToMonochrome(Dither::Nearest); break;
+    case Effect::GrayScale: picture.convertToGray(); break;
+    case Effect::Emboss: effects::emboss(b); break;
+    case Effect::Invert: picture.negative(); break;
+    case Effect::Blur: effects::splitBlur(b, 3); break;
+    case Effect::Sharpen: effects::sharpen(b, 1); break;
+    case Effect::Noise: effects::addMonoNoise(b, 50, NoiseSeed()); break;
+    case Effect::Brighten: picture.brighten(); break;
+    case Effect::Red: effects::channelLevels(b, 0, -255, -255); break;
+    case Effect::Green: effects::channelLevels(b, -255, 0, -255); break;
+    case Effect::Blue: effects::channelLevels(b, -255, -255, 0); break;
+    }
 }
 
 ResampleFilter FilterOfIndex(int index)

@@ -22,8 +22,9 @@ struct EffectButton {
     int number;
     int top;
 };
-constexpr EffectButton kEffectButtons[12] = {{1, 28},  {2, 68},  {3, 108},  {5, 148},  {6, 188},  {7, 228},
-                                             {8, 268}, {9, 308}, {10, 348}, {11, 388}, {12, 428}, {13, 468}};
+constexpr EffectButton kEffectButtons[framory::kEffectCount] = {{1, 28},   {2, 68},   {3, 108},  {5, 148},
+                                                                {6, 188},  {7, 228},  {8, 268},  {9, 308},
+                                                                {10, 348}, {11, 388}, {12, 428}, {13, 468}};
 
 constexpr int kSlideStep = 20;
 constexpr int kSlideSleepMs = 10;
@@ -33,19 +34,10 @@ constexpr int kSlideSleepMs = 10;
 TForm3::TForm3() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint)
 {
     Form3 = this;
-    setObjectName("Form3");
-    setWindowTitle(QStringLiteral("Form3"));
-    setFont(framory::SkinFont(11));
-
-    Image1 = new TSkinImage(this);
-    Image1->setObjectName("Image1");
-    Image1->SetPicture(framory::LoadArt("effects_skin"));
-    Image1->move(0, 0);
     // Image1MouseDown: the face drags the window
-    Image1->DragsWindow = true;
-    setFixedSize(202, 529);
+    Image1 = framory::InstallSkin(this, {"Form3", "Form3", "effects_skin", {202, 529}});
 
-    for (int tag = 0; tag < 12; ++tag) {
+    for (int tag = 0; tag < framory::kEffectCount; ++tag) {
         auto* b = new TKivButton(this);
         b->setObjectName(QStringLiteral("KivButton%1").arg(kEffectButtons[tag].number));
         b->setProperty("Tag", tag);

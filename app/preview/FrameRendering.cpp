@@ -13,14 +13,6 @@
 
 namespace framory {
 
-int EffectIndex(const QString& name)
-{
-    for (int i = 0; i < kEffectCount; ++i)
-        if (name == QLatin1String(kEffectNames[i]))
-            return i;
-    return -1;
-}
-
 void ApplyPreviewEffect(const QString& name, Bitmap& picture)
 {
     if (picture.isEmpty())
@@ -29,24 +21,24 @@ void ApplyPreviewEffect(const QString& name, Bitmap& picture)
         picture = toBgr24(picture);
     // Names are matched exactly, case included; an unknown name (and "None")
     // leaves the picture alone.
-    switch (EffectIndex(name)) {
-    case 1: // black and white by nearest colour, no dithering
+    switch (EffectOfName(name)) {
+    case Effect::None: break;
+    case Effect::BlackWhite: // black and white by nearest colour, no dithering
         picture = toBgr24(reduceToMonochrome(picture, Dither::Nearest));
         break;
-    case 2: effects::grayEqualWeights(picture); break;
-    case 3: effects::emboss(picture); break;
-    case 4: effects::invert(picture); break;
-    case 5: effects::splitBlur(picture, 3); break;
-    case 6: effects::sharpen(picture, 1); break;
-    case 7:
+    case Effect::GrayScale: effects::grayEqualWeights(picture); break;
+    case Effect::Emboss: effects::emboss(picture); break;
+    case Effect::Invert: effects::invert(picture); break;
+    case Effect::Blur: effects::splitBlur(picture, 3); break;
+    case Effect::Sharpen: effects::sharpen(picture, 1); break;
+    case Effect::Noise:
         // fresh grain on every frame, as on a live picture
         effects::addMonoNoise(picture, 50, QRandomGenerator::global()->generate());
         break;
-    case 8: effects::brighten(picture); break;
-    case 9: effects::channelLevels(picture, 0, -255, -255); break;
-    case 10: effects::channelLevels(picture, -255, 0, -255); break;
-    case 11: effects::channelLevels(picture, -255, -255, 0); break;
-    default: break;
+    case Effect::Brighten: effects::brighten(picture); break;
+    case Effect::Red: effects::channelLevels(picture, 0, -255, -255); break;
+    case Effect::Green: effects::channelLevels(picture, -255, 0, -255); break;
+    case Effect::Blue: effects::channelLevels(picture, -255, -255, 0); break;
     }
 }
 

@@ -1,7 +1,10 @@
 // Opening a video: the Open button's handler and the information panel.
 #include "app/convert/ConfirmBox.h"
+#include "app/preview/SizePresets.h"
+#include "app/preview/TimelineGeometry.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/Messages.h"
+#include "app/shell/ScopedFlag.h"
 #include "app/video/AVProbe.h"
 
 #include <QCheckBox>
@@ -26,6 +29,14 @@
 #include <exception>
 #include <memory>
 
+// What the main window takes from a video when it opens it.
+struct framory::VideoFacts {
+    std::int64_t duration = 0;
+    std::int64_t totalFrames = 0; // whole seconds times whole frames per second
+    std::int64_t frameCount = 0;  // the true count, for the panel
+    QString fpsText;
+};
+
 namespace {
 
 const QString kNotRecognised = QStringLiteral("       Can not be recognize the video format!");
@@ -33,20 +44,14 @@ const QString kNotRecognised = QStringLiteral("       Can not be recognize the v
 // A check of the opening that fails sends it down the failure path.
 struct OpenFailure {};
 
+using framory::VideoFacts;
+
 void SetPathColour(QLineEdit* path, const QColor& colour)
 {
     QPalette pal = path->palette();
     pal.setColor(QPalette::Text, colour);
     path->setPalette(pal);
 }
-
-// What the main window takes from a video when it opens it.
-struct VideoFacts {
-    std::int64_t duration = 0;
-    std::int64_t totalFrames = 0; // whole seconds times whole frames per second
-    std::int64_t frameCount = 0;  // the true count, for the panel
-    QString fpsText;
-};
 
 // The stream's frame rate with two decimals where it is not whole: 29.97.
 QString FrameRateText(std::int32_t num, std::int32_t den)
@@ -96,6 +101,11 @@ void TForm1::BeginOpening()
 void TForm1::EndOpening()
 {
     QCoreApplication::processEvents();
+    ReadyForNextOpening();
+}
+
+void TForm1::ReadyForNextOpening()
+{
     OPEN_BUTTON->setEnabled(true);
     setCursor(Qt::ArrowCursor);
     display->setCursor(Qt::PointingHandCursor);
@@ -151,120 +161,137 @@ void TForm1::LoadVideo(const QString& fileName)
         path->setText(fileName);
         SetPathColour(path, Qt::black);
         QCoreApplication::processEvents();
-        if (Closing())
+        if (Closing() || !LoadLibrariesForOpening())
             return;
-
-        if (!probe->AVLibLoaded()) {
-            if (!probe->LoadAVLib(ProgramFolder + QStringLiteral("LibAV"))) {
-                framory::ShowMessage(this, QStringLiteral("Launch error, please reinstall."));
-                setCursor(Qt::ArrowCursor);
-                display->setCursor(Qt::PointingHandCursor);
-                OPEN_BUTTON->setEnabled(true);
-                return;
-            }
-        }
-
         QCoreApplication::processEvents();
         if (Closing())
             return;
-        // The file is opened and judged on a probe of its own: a refused file
-        // leaves the video that was open, and everything shown of it, as it was.
-        auto candidate = std::make_unique<framory::TAVProbe>();
         VideoFacts facts;
-        if (!candidate->LoadFile(fileName, QString()) || !ReadVideoFacts(*candidate, facts)) {
-            candidate.reset();
-            framory::AskSure(this, 1, kNotRecognised);
-            path->setText(previousPath);
-            setCursor(Qt::ArrowCursor);
-            display->setCursor(Qt::PointingHandCursor);
-            OPEN_BUTTON->setEnabled(true);
+        if (!TakeVideoFile(fileName, previousPath, facts))
             return;
-        }
-        // the opening's own use is the only one: nothing reads the old probe
-        if (probeUsers_ == 1) {
-            probe.swap(candidate);
-            candidate.reset(); // the previous video
-        } else {
-            // A loop still holds the probe: it goes on with the new file.
-            candidate.reset();
-            if (!probe->LoadFile(fileName, QString()) || !ReadVideoFacts(*probe, facts))
-                throw OpenFailure{};
-        }
-
-        ComboBox2->setCurrentIndex(0);
-        StartTime = 0;
-
-        // A record the probe cannot fill (no duration, no video stream) ends
-        // the opening here rather than leaving a picture size of -1 x -1.
-        framory::TFileStreamInfo fileInfo;
-        if (!probe->GetFileStreamInfo(fileInfo))
-            throw OpenFailure{};
-        EndTime = facts.duration;
-
-        framory::TVideoStreamInfo videoInfo;
-        if (!probe->GetVideoStreamInfo(-1, videoInfo))
-            throw OpenFailure{};
-        VideoWidth = videoInfo.Width;
-        VideoHeight = videoInfo.Height;
-        if (VideoHeight == 0)
-            throw OpenFailure{};
-        SizeRatio = double(VideoWidth) / double(VideoHeight);
-
-        pic_width->setValue(VideoWidth);
-        pic_height->setValue(VideoHeight);
-        CheckBox5Click();
-
-        VideoDuration = EndTime;
-
-        if (videoInfo.FrameRateDen == 0)
-            throw OpenFailure{};
-        FrameRate = std::int32_t(videoInfo.FrameRateNum / videoInfo.FrameRateDen);
-        if (FrameRate == 0)
-            FrameRate = 1;
-
-        TotalFrames = facts.totalFrames;
-        FrameInterval = VideoDuration / TotalFrames;
-
+        TakeVideoFacts(facts);
         CurrentPosition = 0;
         ShowNextFrame();
-
-        FieldsUpdating = true;
-        duration_info->setText(TimeText(VideoDuration, QStringLiteral("hh:mm:ss:zzz")));
-        frame_info->setText(QString::number(facts.frameCount));
-        size_info->setText(QStringLiteral("%1 x %2").arg(VideoWidth).arg(VideoHeight));
-        aspect_info->setText(FormatRatio(double(VideoWidth) / double(VideoHeight)) + QStringLiteral(" : 1"));
-        fps_info->setText(facts.fpsText + QStringLiteral(" FPS"));
-        for (QLabel* l : {duration_info, frame_info, size_info, aspect_info, fps_info})
-            l->adjustSize();
-        ShowWorkArea();
-        UpdateImageCount();
-        SH_EDIT->setText(QStringLiteral("00"));
-        SM_EDIT->setText(QStringLiteral("00"));
-        SS_EDIT->setText(QStringLiteral("00"));
-        ShowTimeInFields(VideoDuration, EH_EDIT, EM_EDIT, ES_EDIT);
-        FieldsUpdating = false;
-
-        work_image->show();
-        TimelineFrame = 0;
-        PaintBox1->repaint();
-
-        for (TKivButton* b : {PLAY_BUTTON, PAUSE_BUTTON, STOP_BUTTON, PREV_BUTTON, NEXT_BUTTON, CAP_BUTTON})
-            b->setEnabled(true);
-        Panel1->move(274, Panel1->y());
-        Panel2->move(481, Panel2->y());
-        PlaceWorkBar();
+        ShowVideoFacts(facts);
+        ShowWholeRange();
     } catch (...) {
         // OpenFailure, or an error raised by the probe (a library not loaded,
         // a frame that cannot be read)
-        FieldsUpdating = false;
-        framory::AskSure(this, 1, kNotRecognised);
-        path->clear();
-        for (TKivButton* b : {PLAY_BUTTON, PAUSE_BUTTON, STOP_BUTTON, PREV_BUTTON, NEXT_BUTTON, CAP_BUTTON})
-            b->setEnabled(false);
-        for (QLabel* l : {duration_info, frame_info, size_info, aspect_info, fps_info, work_info})
-            l->clear();
+        ForgetFailedVideo();
     }
     EndOpening();
+}
+
+bool TForm1::LoadLibrariesForOpening()
+{
+    if (probe->AVLibLoaded() || probe->LoadAVLib(ProgramFolder + QStringLiteral("LibAV")))
+        return true;
+    framory::ShowMessage(this, QStringLiteral("Launch error, please reinstall."));
+    ReadyForNextOpening();
+    return false;
+}
+
+bool TForm1::TakeVideoFile(const QString& fileName, const QString& previousPath, VideoFacts& facts)
+{
+    // The file is opened and judged on a probe of its own: a refused file
+    // leaves the video that was open, and everything shown of it, as it was.
+    auto candidate = std::make_unique<framory::TAVProbe>();
+    if (!candidate->LoadFile(fileName, QString()) || !ReadVideoFacts(*candidate, facts)) {
+        candidate.reset();
+        framory::AskSure(this, 1, kNotRecognised);
+        path->setText(previousPath);
+        ReadyForNextOpening();
+        return false;
+    }
+    // the opening's own use is the only one: nothing reads the old probe
+    if (probeUsers_ == 1) {
+        probe.swap(candidate);
+        candidate.reset(); // the previous video
+    } else {
+        // A loop still holds the probe: it goes on with the new file.
+        candidate.reset();
+        if (!probe->LoadFile(fileName, QString()) || !ReadVideoFacts(*probe, facts))
+            throw OpenFailure{};
+    }
+    return true;
+}
+
+void TForm1::TakeVideoFacts(const VideoFacts& facts)
+{
+    ComboBox2->setCurrentIndex(framory::kOriginalSizePreset);
+    StartTime = 0;
+
+    // A record the probe cannot fill (no duration, no video stream) ends
+    // the opening here rather than leaving a picture size of -1 x -1.
+    framory::TFileStreamInfo fileInfo;
+    if (!probe->GetFileStreamInfo(fileInfo))
+        throw OpenFailure{};
+    EndTime = facts.duration;
+
+    framory::TVideoStreamInfo videoInfo;
+    if (!probe->GetVideoStreamInfo(-1, videoInfo))
+        throw OpenFailure{};
+    VideoWidth = videoInfo.Width;
+    VideoHeight = videoInfo.Height;
+    if (VideoHeight == 0)
+        throw OpenFailure{};
+    SizeRatio = double(VideoWidth) / double(VideoHeight);
+
+    pic_width->setValue(VideoWidth);
+    pic_height->setValue(VideoHeight);
+    CheckBox5Click();
+
+    VideoDuration = EndTime;
+
+    if (videoInfo.FrameRateDen == 0)
+        throw OpenFailure{};
+    FrameRate = std::int32_t(videoInfo.FrameRateNum / videoInfo.FrameRateDen);
+    if (FrameRate == 0)
+        FrameRate = 1;
+
+    TotalFrames = facts.totalFrames;
+    FrameInterval = VideoDuration / TotalFrames;
+}
+
+void TForm1::ShowVideoFacts(const VideoFacts& facts)
+{
+    const framory::ScopedFlag updating(FieldsUpdating);
+    duration_info->setText(TimeText(VideoDuration, QStringLiteral("hh:mm:ss:zzz")));
+    frame_info->setText(QString::number(facts.frameCount));
+    size_info->setText(QStringLiteral("%1 x %2").arg(VideoWidth).arg(VideoHeight));
+    aspect_info->setText(FormatRatio(double(VideoWidth) / double(VideoHeight)) + QStringLiteral(" : 1"));
+    fps_info->setText(facts.fpsText + QStringLiteral(" FPS"));
+    for (QLabel* l : {duration_info, frame_info, size_info, aspect_info, fps_info})
+        l->adjustSize();
+    ShowWorkArea();
+    UpdateImageCount();
+    SH_EDIT->setText(QStringLiteral("00"));
+    SM_EDIT->setText(QStringLiteral("00"));
+    SS_EDIT->setText(QStringLiteral("00"));
+    ShowTimeInFields(VideoDuration, EH_EDIT, EM_EDIT, ES_EDIT);
+}
+
+void TForm1::ShowWholeRange()
+{
+    work_image->show();
+    TimelineFrame = 0;
+    PaintBox1->repaint();
+
+    for (TKivButton* b : {PLAY_BUTTON, PAUSE_BUTTON, STOP_BUTTON, PREV_BUTTON, NEXT_BUTTON, CAP_BUTTON})
+        b->setEnabled(true);
+    Panel1->move(framory::timeline::kStripLeft, Panel1->y());
+    Panel2->move(framory::timeline::kEndMarkerRight, Panel2->y());
+    PlaceWorkBar();
+}
+
+void TForm1::ForgetFailedVideo()
+{
+    framory::AskSure(this, 1, kNotRecognised);
+    path->clear();
+    for (TKivButton* b : {PLAY_BUTTON, PAUSE_BUTTON, STOP_BUTTON, PREV_BUTTON, NEXT_BUTTON, CAP_BUTTON})
+        b->setEnabled(false);
+    for (QLabel* l : {duration_info, frame_info, size_info, aspect_info, fps_info, work_info})
+        l->clear();
 }
 
 // ------------------------------------------------------------ dropping files

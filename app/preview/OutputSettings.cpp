@@ -1,7 +1,9 @@
 // Output size, proportion lock, images per second, output mode and the Run
 // button of the main window.
 #include "app/convert/ConversionWindow.h"
+#include "app/preview/SizePresets.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/ScopedFlag.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,26 +16,10 @@
 
 namespace {
 
-struct SizePreset {
-    int width;
-    int height;
-};
-// Items 2 to 17 of the preset list.
-constexpr SizePreset kPresetSizes[] = {
-    {160, 120}, {320, 240},  {640, 480},   {648, 486},   {720, 480},   {720, 486},   {720, 540},   {720, 576},
-    {768, 576}, {1280, 720}, {1440, 1024}, {1828, 1332}, {1920, 1080}, {2048, 1536}, {2880, 2048}, {3656, 2664}};
-
 // One edit of a size field gets at most one answer: while a field's change
 // handler runs, a write back into that field is not taken.
 bool widthChanging = false;
 bool heightChanging = false;
-
-struct Flag {
-    explicit Flag(bool& f) : flag(f), was(f) { flag = true; }
-    ~Flag() { flag = was; }
-    bool& flag;
-    bool was;
-};
 
 // A typed size: the text as a whole number, 0 when it is not one.
 int SizeFieldNumber(const QSpinBox* field)
@@ -65,12 +51,12 @@ void TForm1::ComboBox2Change()
     // the two fields must not follow each other while the preset sets them
     ProportionLocked = false;
     const int index = ComboBox2->currentIndex();
-    if (index == 0) {
+    if (index == framory::kOriginalSizePreset) {
         pic_width->setValue(VideoWidth);
         pic_height->setValue(VideoHeight);
-    } else if (index >= 2 && index < 2 + int(std::size(kPresetSizes))) {
-        pic_width->setValue(kPresetSizes[index - 2].width);
-        pic_height->setValue(kPresetSizes[index - 2].height);
+    } else if (index >= framory::kFirstFixedSizePreset && index < framory::kSizePresetCount) {
+        pic_width->setValue(framory::kSizePresets[index].width);
+        pic_height->setValue(framory::kSizePresets[index].height);
     }
     CheckBox5Click();
 }
@@ -79,7 +65,7 @@ void TForm1::pic_widthChange()
 {
     if (!ProportionLocked || widthChanging)
         return;
-    Flag busy(widthChanging);
+    const framory::ScopedFlag busy(widthChanging);
     const int w = SizeFieldNumber(pic_width);
     if (SizeRatio != 0 && !heightChanging)
         pic_height->setValue(int(std::nearbyint(w / SizeRatio)));
@@ -89,7 +75,7 @@ void TForm1::pic_heightChange()
 {
     if (!ProportionLocked || heightChanging)
         return;
-    Flag busy(heightChanging);
+    const framory::ScopedFlag busy(heightChanging);
     const int h = SizeFieldNumber(pic_height);
     if (!widthChanging)
         pic_width->setValue(int(std::nearbyint(h * SizeRatio)));
@@ -99,7 +85,7 @@ void TForm1::pic_widthEditKeyDown()
 {
     // A size typed by hand is a custom size; the ratio is taken from the
     // fields as they were before the key.
-    ComboBox2->setCurrentIndex(1);
+    ComboBox2->setCurrentIndex(framory::kCustomSizePreset);
 }
 
 void TForm1::IPSChange() { UpdateImageCount(); }
@@ -121,9 +107,10 @@ void TForm1::RUN_BUTTONClick()
         SeekToTime(StartTime);
         TimelineFrame = FrameOfTime(StartTime);
         PaintBox1->repaint();
-        FieldsUpdating = true;
-        ShowTimeInFields(StartTime, SH_EDIT, SM_EDIT, SS_EDIT);
-        FieldsUpdating = false;
+        {
+            const framory::ScopedFlag updating(FieldsUpdating);
+            ShowTimeInFields(StartTime, SH_EDIT, SM_EDIT, SS_EDIT);
+        }
         setCursor(Qt::ArrowCursor);
     }
     if (Closing() || !RUN_FORM)

@@ -3,6 +3,7 @@
 // so Pause, Stop, a second Play or closing the window are handled inside
 // them and end them through Paused and StopRequested.
 #include "app/shell/MainWindow.h"
+#include "app/shell/ScopedFlag.h"
 #include "app/video/AVProbe.h"
 #include "app/video/FrameSeek.h"
 
@@ -120,9 +121,10 @@ void TForm1::STOP_BUTTONClick()
     ProbeUse use(*this);
     SeekToTime(StartTime);
     TimelineFrame = FrameOfTime(StartTime);
-    FieldsUpdating = true;
-    ShowTimeInFields(StartTime, SH_EDIT, SM_EDIT, SS_EDIT);
-    FieldsUpdating = false;
+    {
+        const framory::ScopedFlag updating(FieldsUpdating);
+        ShowTimeInFields(StartTime, SH_EDIT, SM_EDIT, SS_EDIT);
+    }
     PaintBox1->repaint();
 }
 
@@ -136,24 +138,24 @@ void TForm1::PREV_BUTTONClick()
         return;
     if (!SeekToTime(target))
         return;
-    FieldsUpdating = true;
-    ShowTimeInFields(target, SH_EDIT, SM_EDIT, SS_EDIT);
-    ShowTimeInFields(EndTime, EH_EDIT, EM_EDIT, ES_EDIT);
-    FieldsUpdating = false;
-    TimelineFrame = FrameOfTime(target);
-    PaintBox1->repaint();
+    ShowPlayPosition(target);
 }
 
 void TForm1::Timer1Timer()
 {
     const std::int64_t p = PlayPosition();
-    if (p <= 0)
-        return;
-    FieldsUpdating = true;
-    ShowTimeInFields(p, SH_EDIT, SM_EDIT, SS_EDIT);
-    ShowTimeInFields(EndTime, EH_EDIT, EM_EDIT, ES_EDIT);
-    FieldsUpdating = false;
-    TimelineFrame = FrameOfTime(p);
+    if (p > 0)
+        ShowPlayPosition(p);
+}
+
+void TForm1::ShowPlayPosition(std::int64_t t)
+{
+    {
+        const framory::ScopedFlag updating(FieldsUpdating);
+        ShowTimeInFields(t, SH_EDIT, SM_EDIT, SS_EDIT);
+        ShowTimeInFields(EndTime, EH_EDIT, EM_EDIT, ES_EDIT);
+    }
+    TimelineFrame = FrameOfTime(t);
     PaintBox1->repaint();
 }
 

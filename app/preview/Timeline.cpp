@@ -1,6 +1,9 @@
 // The timeline strip, the two range markers and the Set Start / Set End
-// buttons. The strip's 207 usable pixels cover the video's whole seconds.
+// buttons. The strip's span of usable pixels covers the video's whole seconds.
+#include "app/preview/TimelineGeometry.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/RoundEven.h"
+#include "app/shell/ScopedFlag.h"
 #include "app/video/AVProbe.h"
 
 #include <QLineEdit>
@@ -11,11 +14,8 @@
 
 namespace {
 
-constexpr int kSpan = 207;
-constexpr int kStripLeft = 274;
-constexpr int kEndMarkerRight = 481;
-
-std::int64_t RoundEven(double v) { return std::int64_t(std::nearbyint(v)); }
+using framory::RoundEven;
+using namespace framory::timeline;
 
 } // namespace
 
@@ -31,17 +31,17 @@ void TForm1::PaintBox1Paint(QPainter& canvas)
         // columns past the bitmap's right edge fall away
         const std::int64_t last = std::min<std::int64_t>(p, TimelineBitmap.width());
         for (std::int64_t i = 0; i <= last; ++i)
-            fill.drawImage(QPoint(int(6 + i), 0), column);
+            fill.drawImage(QPoint(int(kFillLeft + i), 0), column);
     }
     canvas.drawImage(QPoint(0, 0), TimelineBitmap);
 }
 
 void TForm1::PaintBox1MouseDown(int x)
 {
-    if (TotalFrames == 0 || x - 6 < 0 || !probe || Closing())
+    if (TotalFrames == 0 || x - kFillLeft < 0 || !probe || Closing())
         return;
     ProbeUse use(*this);
-    const std::int64_t f = RoundEven(double(x - 6) / (double(kSpan) / double(TotalFrames)));
+    const std::int64_t f = RoundEven(double(x - kFillLeft) / (double(kSpan) / double(TotalFrames)));
     TimelineFrame = f;
     // A click right of the span asks for a time past the end; the seek then
     // simply runs out of frames.
@@ -49,9 +49,8 @@ void TForm1::PaintBox1MouseDown(int x)
     if (!SeekToTime(t))
         return;
     PaintBox1->repaint();
-    FieldsUpdating = true;
+    const framory::ScopedFlag updating(FieldsUpdating);
     ShowTimeInFields(t, SH_EDIT, SM_EDIT, SS_EDIT);
-    FieldsUpdating = false;
 }
 
 void TForm1::MarkerHook(QObject* watched, QEvent* event)
@@ -72,8 +71,7 @@ void TForm1::MarkerHook(QObject* watched, QEvent* event)
     if (TotalFrames == 0)
         return;
 
-    const bool wasUpdating = FieldsUpdating;
-    FieldsUpdating = true;
+    const framory::ScopedFlag updating(FieldsUpdating);
     if (type == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton && MarkerDragging) {
         MarkerDragging = false;
         if (onStart && PLAY_BUTTON->isEnabled())
@@ -100,7 +98,6 @@ void TForm1::MarkerHook(QObject* watched, QEvent* event)
         DragLastX = pointerX;
         PlaceWorkBar();
     }
-    FieldsUpdating = wasUpdating;
 }
 
 void TForm1::DropMarker(bool endMarker)
@@ -124,13 +121,13 @@ void TForm1::DropMarker(bool endMarker)
     setCursor(Qt::ArrowCursor);
     PaintBox1->repaint();
 
-    const bool wasUpdating = FieldsUpdating;
-    FieldsUpdating = true;
-    if (endMarker)
-        ShowTimeInFields(t, EH_EDIT, EM_EDIT, ES_EDIT);
-    else
-        ShowTimeInFields(t, SH_EDIT, SM_EDIT, SS_EDIT);
-    FieldsUpdating = wasUpdating;
+    {
+        const framory::ScopedFlag updating(FieldsUpdating);
+        if (endMarker)
+            ShowTimeInFields(t, EH_EDIT, EM_EDIT, ES_EDIT);
+        else
+            ShowTimeInFields(t, SH_EDIT, SM_EDIT, SS_EDIT);
+    }
     ShowWorkArea();
     UpdateImageCount();
 }
@@ -165,7 +162,6 @@ void TForm1::SpeedButton2Click()
     ShowWorkArea();
     UpdateImageCount();
     PaintBox1->repaint();
-    FieldsUpdating = true;
+    const framory::ScopedFlag updating(FieldsUpdating);
     ShowTimeInFields(EndTime, EH_EDIT, EM_EDIT, ES_EDIT);
-    FieldsUpdating = false;
 }

@@ -12,18 +12,9 @@ Tabout_form* about_form = nullptr;
 Tabout_form::Tabout_form() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint)
 {
     about_form = this;
-    setObjectName("about_form");
-    setWindowTitle(QStringLiteral("About Framory"));
-    setFont(framory::SkinFont(11));
+    Image1 = framory::InstallSkin(this, {"about_form", "About Framory", "about_skin", {400, 234}});
     setModal(true);
-
-    Image1 = new TSkinImage(this);
-    Image1->setObjectName("Image1");
-    Image1->SetPicture(framory::LoadArt("about_skin"));
-    Image1->move(0, 0);
-    Image1->DragsWindow = true;
     Image1->OnMouseDown = [this](QMouseEvent*) { Image1MouseDown(); };
-    setFixedSize(400, 234);
     move(417, 334);
 
     auto label = [this](const char* name, const QString& text, const QRect& r, const QString& style) {

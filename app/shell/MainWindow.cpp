@@ -5,7 +5,11 @@
 #include "app/shell/DesktopOpen.h"
 #include "app/shell/HelpWindow.h"
 #include "app/shell/Messages.h"
+#include "app/shell/RoundEven.h"
+#include "app/assets/EffectTable.h"
 #include "app/preview/EffectsWindow.h"
+#include "app/preview/SizePresets.h"
+#include "app/preview/TimelineGeometry.h"
 #include "app/video/AVProbe.h"
 
 #include <QApplication>
@@ -42,7 +46,7 @@ std::function<void(const QString&)> TForm1::ShowHelpFile = [](const QString& fil
 namespace {
 
 // Conversions from floating point round to the nearest integer, halves to even.
-std::int64_t RoundEven(double v) { return std::int64_t(std::nearbyint(v)); }
+using framory::RoundEven;
 
 const char* const kOpenFilters[] = {
     "AVI *.avi (*.avi)",
@@ -54,27 +58,6 @@ const char* const kOpenFilters[] = {
     "All Media (*.avi *.mpg *.mpeg *.m1v *.mp2 *.wmv *.wm *.asf *.vob *.dvr-ms *.rm *.rmvb *.mp4 *.3gp *.mov "
     "*.webm *.mkv *.ts *.m2ts *.mts *.m4v *.flv *.ogv *.3g2)",
     "Other Media *.* (*)",
-};
-
-const char* const kSizePresets[] = {
-    "Original Size",
-    "Custom",
-    "Small, 160 x 120",
-    "Medium, 320 x 240",
-    "NTSC, 640 x 480",
-    "NTSC, 648 x 486",
-    "NTSC, 720 x 480",
-    "NTSC D1, 720 x 486",
-    "NTSC D1 Square Pix, 720 x 540",
-    "PAL D1/DV, 720 x 576",
-    "PAL D1/DV Square Pix, 768 x 576",
-    "HDTV, 1280 x 720",
-    "D4, 1440 x 1024",
-    "Cineon Half, 1828 x 1332",
-    "HDTV1, 1920 x 1080",
-    "Film(2k), 2048 x 1536",
-    "D16, 2880 x 2048",
-    "Cineon Full, 3656 x 2664",
 };
 
 const char* const kStyle = R"(
@@ -127,6 +110,30 @@ TKivButton* MakeButton(QWidget* parent,
     b->setGeometry(x, y, w, h);
     if (!hint.isEmpty())
         b->setToolTip(hint);
+    return b;
+}
+
+// A picture control showing the artwork `art` at the picture's own size.
+TSkinImage* MakePicture(QWidget* parent, const char* name, const char* art)
+{
+    auto* p = new TSkinImage(parent);
+    p->setObjectName(name);
+    p->SetPicture(framory::LoadArt(art));
+    return p;
+}
+
+// A Set Start / Set End button of the range row.
+QToolButton* MakeSetButton(QWidget* parent, const char* name, const QString& caption, const QString& hint, int x)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setProperty("setButton", true);
+    b->setText(caption);
+    b->setToolTip(hint);
+    b->setAutoRaise(true);
+    b->setFont(framory::SkinFont(11));
+    b->setCursor(Qt::DragMoveCursor);
+    b->setGeometry(x, 444, 30, 16);
     return b;
 }
 
@@ -193,10 +200,7 @@ void TPaintBox::mousePressEvent(QMouseEvent* e)
 TForm1::TForm1() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
 {
     Form1 = this;
-    setObjectName("Form1");
-    setWindowTitle(QStringLiteral("Framory"));
-    setFont(framory::SkinFont(11));
-    setFixedSize(790, 530);
+    MAIN_IMAGE = framory::InstallSkin(this, {"Form1", "Framory", "main_skin", {790, 530}, "MAIN_IMAGE"});
     setWindowIcon(framory::LoadAppIcon());
     setStyleSheet(QString::fromLatin1(kStyle));
     CreateControls();
@@ -219,13 +223,25 @@ TForm1::~TForm1()
 
 void TForm1::CreateControls()
 {
-    MAIN_IMAGE = new TSkinImage(this);
-    MAIN_IMAGE->setObjectName("MAIN_IMAGE");
-    MAIN_IMAGE->SetPicture(framory::LoadArt("main_skin"));
-    MAIN_IMAGE->move(0, 0);
+    // Made in stacking order, bottom first, over the skin (MAIN_IMAGE): the
+    // hidden source pictures and the Open dialog last.
     MAIN_IMAGE->OnMouseDown = [this](QMouseEvent*) { MAIN_IMAGEMouseDown(); };
-    MAIN_IMAGE->DragsWindow = true;
+    CreateVideoFileControls();
+    CreatePlayerControls();
+    CreateTimelineControls();
+    CreateRangeControls();
+    CreateInformationPanel();
+    CreateResizeControls();
+    CreateRateAndModeControls();
+    CreateEffectControls();
+    CreateWindowButtons();
+    CreateHiddenSources();
+    CreateOpenDialog();
+    Timer1.setInterval(200);
+}
 
+void TForm1::CreateVideoFileControls()
+{
     OPEN_BUTTON = MakeButton(this, "OPEN_BUTTON", "open_button", 380, 49, 67, 31, true);
     OPEN_BUTTON->OnClick = [this] { OPEN_BUTTONClick(); };
 
@@ -241,7 +257,10 @@ void TForm1::CreateControls()
     // The name is only shown here: the keyboard stays with the window (Space
     // plays, Tab moves between the settings).
     path->setFocusPolicy(Qt::NoFocus);
+}
 
+void TForm1::CreatePlayerControls()
+{
     Panel3 = new QFrame(this);
     Panel3->setObjectName("Panel3");
     Panel3->setGeometry(21, 87, 478, 318);
@@ -256,79 +275,70 @@ void TForm1::CreateControls()
     display->setCursor(Qt::PointingHandCursor);
     display->OnClick = [this] { displayClick(); };
 
+    // the player's handlers are bound with the other video handlers
+    // (ConnectVideoHandlers); the capture's here
     PLAY_BUTTON = MakeButton(this, "PLAY_BUTTON", "play_button", 26, 419, 34, 31, true, "Play");
     PAUSE_BUTTON = MakeButton(this, "PAUSE_BUTTON", "pause_button", 66, 419, 34, 31, true, "Pause");
     STOP_BUTTON = MakeButton(this, "STOP_BUTTON", "stop_button", 106, 419, 34, 31, true, "Stop");
     PREV_BUTTON = MakeButton(this, "PREV_BUTTON", "prev_button", 146, 419, 34, 31, true, "Previous frame");
     NEXT_BUTTON = MakeButton(this, "NEXT_BUTTON", "next_button", 186, 419, 34, 31, true, "Next frame");
     CAP_BUTTON = MakeButton(this, "CAP_BUTTON", "cap_button", 226, 419, 34, 31, true, "Capture");
-    PLAY_BUTTON->OnClick = [this] { PLAY_BUTTONClick(); };
-    PAUSE_BUTTON->OnClick = [this] { PAUSE_BUTTONClick(); };
     CAP_BUTTON->OnClick = [this] { CAP_BUTTONClick(); };
+}
 
+void TForm1::CreateTimelineControls()
+{
+    using namespace framory::timeline;
     PaintBox1 = new TPaintBox(this);
     PaintBox1->setObjectName("PaintBox1");
-    PaintBox1->setGeometry(274, 427, 219, 15);
+    PaintBox1->setGeometry(kStripLeft, kStripTop, kStripWidth, kStripHeight);
     PaintBox1->OnPaint = [this](QPainter& p) { PaintBox1Paint(p); };
 
-    Image1 = new TSkinImage(this);
-    Image1->setObjectName("Image1");
-    Image1->SetPicture(framory::LoadArt("timeline_back"));
-    Image1->setGeometry(520, 272, 219, 15);
+    Image1 = MakePicture(this, "Image1", "timeline_back");
+    Image1->setGeometry(520, 272, kStripWidth, kStripHeight);
     Image1->hide();
-    Image2 = new TSkinImage(this);
-    Image2->setObjectName("Image2");
-    Image2->SetPicture(framory::LoadArt("timeline_fill"));
+    Image2 = MakePicture(this, "Image2", "timeline_fill");
     Image2->move(600, 272);
     Image2->hide();
 
+    // placed between the markers (PlaceWorkBar) once a video is open
     work_image = new TSkinImage(this);
     work_image->setObjectName("work_image");
     work_image->SetPicture(framory::LoadArt("work_bar"), false);
     work_image->Stretch = true;
-    work_image->setGeometry(285, 415, 195, 4);
+    work_image->setGeometry(kStripLeft + kMarkerWidth, kWorkBarTop, 195, kWorkBarHeight);
     work_image->hide();
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName("Panel1");
-    Panel1->setGeometry(274, 408, 11, 18);
-    Image3 = new TSkinImage(Panel1);
-    Image3->setObjectName("Image3");
-    Image3->SetPicture(framory::LoadArt("start_marker"));
+    Panel1->setGeometry(kStripLeft, kMarkerTop, kMarkerWidth, kMarkerHeight);
+    Image3 = MakePicture(Panel1, "Image3", "start_marker");
     Image3->setToolTip(QStringLiteral("Start"));
     Panel2 = new QWidget(this);
     Panel2->setObjectName("Panel2");
-    Panel2->setGeometry(481, 408, 11, 18);
-    Image4 = new TSkinImage(Panel2);
-    Image4->setObjectName("Image4");
-    Image4->SetPicture(framory::LoadArt("end_marker"));
+    Panel2->setGeometry(kEndMarkerRight, kMarkerTop, kMarkerWidth, kMarkerHeight);
+    Image4 = MakePicture(Panel2, "Image4", "end_marker");
     Image4->setToolTip(QStringLiteral("End"));
+}
 
-    auto makeSet = [this](const char* name, const QString& caption, const QString& hint, int x) {
-        auto* b = new QToolButton(this);
-        b->setObjectName(name);
-        b->setProperty("setButton", true);
-        b->setText(caption);
-        b->setToolTip(hint);
-        b->setAutoRaise(true);
-        b->setFont(framory::SkinFont(11));
-        b->setCursor(Qt::DragMoveCursor);
-        b->setGeometry(x, 444, 30, 16);
-        return b;
-    };
-    SpeedButton1 = makeSet("SpeedButton1", "Start", "Set Start", 274);
+void TForm1::CreateRangeControls()
+{
+    SpeedButton1 = MakeSetButton(this, "SpeedButton1", "Start", "Set Start", 274);
     SH_EDIT = MakeTimeField(this, "SH_EDIT", 305, 444);
     SM_EDIT = MakeTimeField(this, "SM_EDIT", 330, 444);
     SS_EDIT = MakeTimeField(this, "SS_EDIT", 355, 444);
     MakeTimeSeparator(this, 330, 444);
     MakeTimeSeparator(this, 355, 444);
-    SpeedButton2 = makeSet("SpeedButton2", "End", "Set End", 392);
+    SpeedButton2 = MakeSetButton(this, "SpeedButton2", "End", "Set End", 392);
     EH_EDIT = MakeTimeField(this, "EH_EDIT", 423, 444);
     EM_EDIT = MakeTimeField(this, "EM_EDIT", 448, 444);
     ES_EDIT = MakeTimeField(this, "ES_EDIT", 473, 444);
     MakeTimeSeparator(this, 448, 444);
     MakeTimeSeparator(this, 473, 444);
+}
 
+void TForm1::CreateInformationPanel()
+{
     Label1 = MakeLabel(this, "Label1", "Duration:", 515, 78);
     duration_info = MakeLabel(this, "duration_info", " ", 563, 78);
     Label2 = MakeLabel(this, "Label2", "Total frames:", 635, 78);
@@ -341,13 +351,16 @@ void TForm1::CreateControls()
     aspect_info = MakeLabel(this, "aspect_info", " ", 563, 110);
     Label10 = MakeLabel(this, "Label10", "Work Area:", 641, 110);
     work_info = MakeLabel(this, "work_info", " ", 697, 110);
-    Label44 = MakeLabel(this, "Label44", "Output Size:", 518, 161, true);
+}
 
+void TForm1::CreateResizeControls()
+{
+    Label44 = MakeLabel(this, "Label44", "Output Size:", 518, 161, true);
     ComboBox2 = new QComboBox(this);
     ComboBox2->setObjectName("ComboBox2");
-    for (const char* item : kSizePresets)
-        ComboBox2->addItem(QString::fromLatin1(item));
-    ComboBox2->setCurrentIndex(0);
+    for (const framory::SizePreset& preset : framory::kSizePresets)
+        ComboBox2->addItem(framory::SizePresetLabel(preset));
+    ComboBox2->setCurrentIndex(framory::kOriginalSizePreset);
     ComboBox2->setGeometry(592, 159, 172, 20);
 
     Label14 = MakeLabel(this, "Label14", "Width:", 592, 194);
@@ -379,7 +392,10 @@ void TForm1::CreateControls()
     ComboBox1->addItems({"Smooth", "Sharpen", "Sawtooth"});
     ComboBox1->setCurrentIndex(1);
     ComboBox1->setGeometry(658, 249, 105, 20);
+}
 
+void TForm1::CreateRateAndModeControls()
+{
     IPS = new QDoubleSpinBox(this);
     IPS->setObjectName("IPS");
     IPS->setRange(0, 10000);
@@ -398,21 +414,28 @@ void TForm1::CreateControls()
     RadioButton2 = new QRadioButton(QStringLiteral("Animated GIF"), this);
     RadioButton2->setObjectName("RadioButton2");
     RadioButton2->setGeometry(529, 384, 112, 17);
+}
 
+void TForm1::CreateEffectControls()
+{
     Bevel1 = new QFrame(this);
     Bevel1->setObjectName("Bevel1");
     Bevel1->setGeometry(511, 422, 146, 26);
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < framory::kEffectCount; ++i)
         ImageList1.push_back(framory::LoadArt(QStringLiteral("fx_icon_%1").arg(i)));
     effects_Image = new TSkinImage(this);
     effects_Image->setObjectName("effects_Image");
     effects_Image->Stretch = true;
     effects_Image->SetPicture(ImageList1.value(0), false);
     effects_Image->setGeometry(526, 426, 20, 20);
-    Label11 = MakeLabel(this, "Label11", "None", 567, 429);
+    Label11 = MakeLabel(this, "Label11", framory::kEffectNames[0], 567, 429);
 
     KivButton1 = MakeButton(this, "KivButton1", "effects_button", 680, 422, 66, 25, true);
     KivButton1->OnClick = [this] { KivButton1Click(); };
+}
+
+void TForm1::CreateWindowButtons()
+{
     RUN_BUTTON = MakeButton(this, "RUN_BUTTON", "run_button", 649, 474, 93, 44, true);
 
     HELP_BUTTON = MakeButton(this, "HELP_BUTTON", "help_button", 7, 496, 67, 21, false);
@@ -427,17 +450,21 @@ void TForm1::CreateControls()
     EXIT_BUTTON = MakeButton(this, "EXIT_BUTTON", "exit_button", 731, 2, 45, 21, true);
     MIN_BUTTON->OnClick = [this] { MIN_BUTTONClick(); };
     EXIT_BUTTON->OnClick = [this] { EXIT_BUTTONClick(); };
+}
 
-    main_button3 = new TSkinImage(this);
-    main_button3->setObjectName("main_button3");
-    main_button3->SetPicture(framory::LoadArt("main_button3"));
+void TForm1::CreateHiddenSources()
+{
+    main_button3 = MakePicture(this, "main_button3", "main_button3");
     main_button3->move(720, 41);
     main_button3->hide();
     Image5 = new TSkinImage(this);
     Image5->setObjectName("Image5");
     Image5->setGeometry(600, 296, 41, 25);
     Image5->hide();
+}
 
+void TForm1::CreateOpenDialog()
+{
     OpenDialog1 = new QFileDialog(this);
     OpenDialog1->setObjectName("OpenDialog1");
     QStringList filters;
@@ -445,8 +472,6 @@ void TForm1::CreateControls()
         filters << QString::fromLatin1(f);
     OpenDialog1->setNameFilters(filters);
     OpenDialog1->selectNameFilter(filters.at(6));
-
-    Timer1.setInterval(200);
 }
 
 // ------------------------------------------------------------------ routines
@@ -522,15 +547,17 @@ void TForm1::ShowWorkArea()
 
 std::int32_t TForm1::MarkerLeft(std::int64_t frame) const
 {
+    using namespace framory::timeline;
     if (TotalFrames == 0)
-        return 274;
-    const double step = 207.0 / double(TotalFrames);
-    return std::int32_t(RoundEven(double(frame) * step)) + 274;
+        return kStripLeft;
+    const double step = double(kSpan) / double(TotalFrames);
+    return std::int32_t(RoundEven(double(frame) * step)) + kStripLeft;
 }
 
 void TForm1::PlaceWorkBar()
 {
-    work_image->setGeometry(Panel1->x() + 11, work_image->y(), Panel2->x() - Panel1->x(), work_image->height());
+    work_image->setGeometry(Panel1->x() + framory::timeline::kMarkerWidth, work_image->y(), Panel2->x() - Panel1->x(),
+                            work_image->height());
 }
 
 std::int64_t TForm1::FrameOfTime(std::int64_t t) const { return RoundEven(double(t) / 1000000.0 * double(FrameRate)); }
@@ -682,10 +709,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 void TForm1::FormKeyDown(int key)
 {
     if (key == Qt::Key_Space) {
-        if (Paused)
-            PLAY_BUTTONClick();
-        else
-            PAUSE_BUTTONClick();
+        PlayOrPause();
     } else if (key == Qt::Key_Escape) {
         StopRequested = true;
     }
@@ -697,7 +721,9 @@ void TForm1::FormKeyUp(int key)
         StopRequested = false;
 }
 
-void TForm1::displayClick()
+void TForm1::displayClick() { PlayOrPause(); }
+
+void TForm1::PlayOrPause()
 {
     if (Paused)
         PLAY_BUTTONClick();

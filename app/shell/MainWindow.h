@@ -35,7 +35,8 @@ class QUrl;
 
 namespace framory {
 class TAVProbe;
-}
+struct VideoFacts;
+} // namespace framory
 
 // The player's picture: a 478 x 318 canvas that frames are drawn onto.
 class TDisplay : public QWidget {
@@ -290,9 +291,37 @@ protected:
 private:
     void BeginOpening();
     void EndOpening();
+    // The Open button enabled and the cursors back, for the next opening.
+    void ReadyForNextOpening();
+    // The steps of an opening; a refusal before the probe changes leaves the
+    // open video as it was, a failure after it (an exception) forgets it.
     void LoadVideo(const QString& fileName);
+    bool LoadLibrariesForOpening();
+    bool TakeVideoFile(const QString& fileName, const QString& previousPath, framory::VideoFacts& facts);
+    void TakeVideoFacts(const framory::VideoFacts& facts);
+    void ShowVideoFacts(const framory::VideoFacts& facts);
+    void ShowWholeRange();
+    void ForgetFailedVideo();
     bool TakesDrop(const QMimeData* data) const;
+    // The controls, one group of the window at a time (CreateControls calls
+    // them in stacking order).
     void CreateControls();
+    void CreateVideoFileControls();
+    void CreatePlayerControls();
+    void CreateTimelineControls();
+    void CreateRangeControls();
+    void CreateInformationPanel();
+    void CreateResizeControls();
+    void CreateRateAndModeControls();
+    void CreateEffectControls();
+    void CreateWindowButtons();
+    void CreateHiddenSources();
+    void CreateOpenDialog();
+    // Space and a click on the picture: Play when paused, Pause when playing.
+    void PlayOrPause();
+    // The time t in the start fields and on the timeline, the end time in the
+    // end fields (stepping back, and the clock while playing).
+    void ShowPlayPosition(std::int64_t t);
     void ReleaseOwnedObjects();
     int probeUsers_ = 0;
     bool closing_ = false;

@@ -1,5 +1,7 @@
 #include "app/shell/WindowLook.h"
 
+#include "app/assets/Art.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -82,6 +84,20 @@ void InstallFontSubstitutions()
     // Liberation has no full-width punctuation (the "，" of some messages):
     // those characters come from WenQuanYi Micro Hei.
     QFont::insertSubstitution(QStringLiteral("Liberation Sans"), QStringLiteral("WenQuanYi Micro Hei"));
+}
+
+TSkinImage* InstallSkin(QWidget* window, const SkinLook& look)
+{
+    window->setObjectName(QString::fromLatin1(look.windowName));
+    window->setWindowTitle(QString::fromLatin1(look.title));
+    window->setFont(SkinFont(11));
+    auto* skin = new TSkinImage(window);
+    skin->setObjectName(QString::fromLatin1(look.imageName));
+    skin->SetPicture(LoadArt(QString::fromLatin1(look.art)));
+    skin->move(0, 0);
+    skin->DragsWindow = true;
+    window->setFixedSize(look.size);
+    return skin;
 }
 
 QString HomePageAddress() { return QStringLiteral(FRAMORY_HOME_PAGE); }

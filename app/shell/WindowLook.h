@@ -5,12 +5,14 @@
 #include <QImage>
 #include <QPoint>
 #include <QRegion>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 
 class QMouseEvent;
+class TSkinImage;
 
 namespace framory {
 
@@ -37,6 +39,22 @@ void CentreOver(QWidget* window, const QWidget* over);
 // (full-width punctuation) fall back to WenQuanYi Micro Hei.
 QFont SkinFont(int pixelSize, bool bold = false, const QString& family = QStringLiteral("MS Sans Serif"));
 void InstallFontSubstitutions();
+
+// What a skinned window is dressed in.
+struct SkinLook {
+    const char* windowName; // the window's object name
+    const char* title;
+    const char* art; // the skin picture, as LoadArt names it
+    QSize size;
+    const char* imageName = "Image1"; // the name of the control showing the skin
+};
+
+// Dresses a borderless window in its skin: its names, the skin font, the skin
+// picture as the window's first control (at the top left, dragging the
+// window) and a fixed size. Call before the window's other controls are made,
+// so that the picture stays beneath them, and before a style sheet is set,
+// which leaves the font to the controls it styles.
+TSkinImage* InstallSkin(QWidget* window, const SkinLook& look);
 
 // Addresses of the publisher; set when the program is built.
 QString HomePageAddress();

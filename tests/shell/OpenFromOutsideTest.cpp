@@ -17,15 +17,14 @@
 
 namespace {
 
-const QString kCorpus = QStringLiteral(FRAMORY_TEST_DATA_DIR "/corpus/");
-const QString kRefused = QStringLiteral("       Can not be recognize the video format!");
+using shelltest::kCorpus;
+using shelltest::kRefused;
 
 class DropOnWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        shelltest::EnsureForms();
-        Form1->ProgramFolder = QStringLiteral(FRAMORY_BIN_DIR "/");
+        shelltest::EnsureFormsThatOpenVideos();
         Form1->show();
     }
 

@@ -17,17 +17,12 @@
 
 namespace {
 
-const QString kCorpus = QStringLiteral(FRAMORY_TEST_DATA_DIR "/corpus/");
-const QString kRefused = QStringLiteral("       Can not be recognize the video format!");
+using shelltest::kCorpus;
+using shelltest::kRefused;
 
 class OpenVideo : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        shelltest::EnsureForms();
-        // the program folder of the build, with its LibAV beside it
-        Form1->ProgramFolder = QStringLiteral(FRAMORY_BIN_DIR "/");
-    }
+    void SetUp() override { shelltest::EnsureFormsThatOpenVideos(); }
 
     // Clicks Open and picks `file` in the dialog (cancels it when empty).
     // Returns the message of the confirmation box if one appeared.

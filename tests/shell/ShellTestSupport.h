@@ -25,6 +25,18 @@ inline void EnsureForms()
         framory::CreateForms();
 }
 
+// The fixture videos, and the box that refuses a file.
+inline const QString kCorpus = QStringLiteral(FRAMORY_TEST_DATA_DIR "/corpus/");
+inline const QString kRefused = QStringLiteral("       Can not be recognize the video format!");
+
+// The program's windows, opening videos with the LibAV beside the build's
+// own program.
+inline void EnsureFormsThatOpenVideos()
+{
+    EnsureForms();
+    Form1->ProgramFolder = QStringLiteral(FRAMORY_BIN_DIR "/");
+}
+
 // Runs fn on the first modal window of type T that appears (polled every
 // 10 ms), from inside that window's own event loop. Dropping the returned
 // handle stops the waiting. A modal window of another type still up after
