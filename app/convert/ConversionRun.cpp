@@ -1,10 +1,10 @@
 // The conversion run: takes pictures from the selected range at the chosen
 // rate, brings each to the output size, gives it the effect and writes it as
 // one numbered file, or collects it into one animated GIF.
-#include "app/convert/ConfirmBox.h"
+#include "app/shell/ConfirmBox.h"
 #include "app/convert/ConversionWindow.h"
-#include "app/convert/OutputEffect.h"
-#include "app/shell/MainWindow.h"
+#include "app/preview/OutputEffect.h"
+#include "app/preview/MainWindow.h"
 #include "app/video/AVProbe.h"
 #include "app/video/FrameSeek.h"
 

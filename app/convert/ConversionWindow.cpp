@@ -2,7 +2,7 @@
 
 #include "app/assets/Art.h"
 #include "app/convert/SetupIni.h"
-#include "app/shell/MainWindow.h"
+#include "app/preview/MainWindow.h"
 #include "app/shell/Messages.h"
 
 #include <algorithm>
@@ -573,6 +573,18 @@ void TRUN_FORM::reject()
         return;
     }
     QDialog::reject();
+}
+
+void framory::AttachRunButton(TForm1& form)
+{
+    form.OutputModeChosen = [](bool animatedGif) {
+        if (RUN_FORM)
+            RUN_FORM->FillFormatList(animatedGif);
+    };
+    form.ShowConversion = [] {
+        if (RUN_FORM)
+            RUN_FORM->exec();
+    };
 }
 
 void TRUN_FORM::KivButton2Click()

@@ -176,3 +176,13 @@ private:
 };
 
 extern TRUN_FORM* RUN_FORM;
+
+class TForm1;
+
+namespace framory {
+
+// Gives the main window's output mode and Run button to the conversion
+// window (RUN_FORM, whichever is current when they are used).
+void AttachRunButton(TForm1& form);
+
+} // namespace framory

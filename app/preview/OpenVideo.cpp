@@ -1,6 +1,6 @@
 // Opening a video: the Open button's handler and the information panel.
-#include "app/convert/ConfirmBox.h"
-#include "app/shell/MainWindow.h"
+#include "app/shell/ConfirmBox.h"
+#include "app/preview/MainWindow.h"
 #include "app/shell/Messages.h"
 #include "app/video/AVProbe.h"
 

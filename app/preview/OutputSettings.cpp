@@ -1,7 +1,6 @@
 // Output size, proportion lock, images per second, output mode and the Run
 // button of the main window.
-#include "app/convert/ConversionWindow.h"
-#include "app/shell/MainWindow.h"
+#include "app/preview/MainWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -107,8 +106,8 @@ void TForm1::IPSChange() { UpdateImageCount(); }
 void TForm1::RadioButton1Click()
 {
     // the conversion window owns its list; it refills it for the mode
-    if (RUN_FORM)
-        RUN_FORM->FillFormatList(RadioButton2->isChecked());
+    if (OutputModeChosen)
+        OutputModeChosen(RadioButton2->isChecked());
 }
 
 void TForm1::RUN_BUTTONClick()
@@ -126,8 +125,8 @@ void TForm1::RUN_BUTTONClick()
         FieldsUpdating = false;
         setCursor(Qt::ArrowCursor);
     }
-    if (Closing() || !RUN_FORM)
+    if (Closing() || !ShowConversion)
         return;
     RadioButton1Click();
-    RUN_FORM->exec();
+    ShowConversion();
 }

@@ -1,6 +1,6 @@
 // The timeline strip, the two range markers and the Set Start / Set End
 // buttons. The strip's 207 usable pixels cover the video's whole seconds.
-#include "app/shell/MainWindow.h"
+#include "app/preview/MainWindow.h"
 #include "app/video/AVProbe.h"
 
 #include <QLineEdit>

@@ -2,7 +2,7 @@
 // manager (run-on-x11.sh): keys typed and pointer clicks made with xdotool
 // go through the window system, and window positions are read back from the
 // X server, not from the toolkit's own idea of them.
-#include "app/convert/ConfirmBox.h"
+#include "app/shell/ConfirmBox.h"
 #include "app/convert/ConversionWindow.h"
 #include "app/preview/EffectsWindow.h"
 #include "tests/preview/PreviewTestSupport.h"
