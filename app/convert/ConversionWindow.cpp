@@ -1,6 +1,7 @@
 #include "app/convert/ConversionWindow.h"
 
 #include "app/assets/Art.h"
+#include "app/convert/SerialFormats.h"
 #include "app/convert/SetupIni.h"
 #include "app/preview/MainWindow.h"
 #include "app/shell/Messages.h"
@@ -348,12 +349,12 @@ void TRUN_FORM::FillFormatList(bool animatedGif)
 {
     const QSignalBlocker quiet(ComboBox1);
     ComboBox1->clear();
-    if (animatedGif)
+    if (animatedGif) {
         ComboBox1->addItem(QStringLiteral("Animation GIF (*.gif)"));
-    else
-        ComboBox1->addItems({"JPEG Bitmap (*.jpg)", "Windows Bitmap (*.bmp)", "Still GIF (*.gif)",
-                             "Targa Bitmap (*.tga)", "TIFF Bitmap (*.tif)", "PaintBrush (*.pcx)",
-                             "Portable Network Graphics (*.png)", "Windows Icon (*.ico)"});
+    } else {
+        for (const framory::SerialFormat& format : framory::SerialFormats())
+            ComboBox1->addItem(QString::fromLatin1(format.listText));
+    }
     ComboBox1->setCurrentIndex(0);
 }
 
@@ -399,11 +400,12 @@ void TRUN_FORM::FormShow()
     if (AnimatedMode()) {
         ComboBox1->setCurrentIndex(0);
     } else {
-        // Anything but a whole number naming one of the eight formats gives the first.
+        // Anything but a whole number naming one of the formats gives the first.
         bool ok = false;
         const int index =
             framory::ReadIniValue(ini, kSetup, QStringLiteral("OutputFormat"), QStringLiteral("0")).toInt(&ok);
-        ComboBox1->setCurrentIndex(ok && index >= 0 && index <= 7 && index < ComboBox1->count() ? index : 0);
+        const int formats = int(framory::SerialFormats().size());
+        ComboBox1->setCurrentIndex(ok && index >= 0 && index < formats && index < ComboBox1->count() ? index : 0);
     }
 }
 
@@ -464,17 +466,13 @@ void TRUN_FORM::ComboBox1Change()
     for (QGroupBox* g : {jpeg_setup, bmp_setup, tga_setup, gif_setup, TIF_SETUP, ICO_SETUP})
         g->hide();
     QGroupBox* shown = nullptr;
+    const int index = ComboBox1->currentIndex();
     if (AnimatedMode()) {
         shown = gif_setup;
-    } else {
-        switch (ComboBox1->currentIndex()) {
-        case 0: shown = jpeg_setup; break;
-        case 1: shown = bmp_setup; break;
-        case 3: shown = tga_setup; break;
-        case 4: shown = TIF_SETUP; break;
-        case 7: shown = ICO_SETUP; break;
-        default: break; // still GIF, PCX and PNG have no options
-        }
+    } else if (index >= 0 && index < int(framory::SerialFormats().size())) {
+        // still GIF, PCX and PNG have no options
+        if (QGroupBox* TRUN_FORM::*options = framory::SerialFormats()[index].options)
+            shown = this->*options;
     }
     if (shown) {
         shown->move(112, 158);

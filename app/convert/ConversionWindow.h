@@ -5,6 +5,8 @@
 #include "app/shell/KivButton.h"
 #include "app/shell/WindowLook.h"
 
+#include "platform/picture/PictureWriteQueue.h"
+
 #include <QColor>
 #include <QDialog>
 #include <QPointer>
@@ -13,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -166,8 +169,28 @@ protected:
 
 private:
     void CreateOptionGroups();
-    void RunSerialOrGif();
     void PaintIconSwatch();
+
+    // The steps of RunConversion, in the order it takes them. RunState
+    // (ConversionRun.cpp) is what one run carries from step to step.
+    struct RunState;
+    enum class Overwrite { Write, Skip, Stop };
+    bool DestinationReady(RunState& run);
+    void ReadRunSettings(RunState& run);
+    bool StartAnimation(RunState& run);
+    void StartWriters(RunState& run);
+    void TakePictures(RunState& run);
+    QString OutputName(const RunState& run, int index) const;
+    Overwrite AskOverwrite(RunState& run, const QString& name);
+    QString TakePicture(RunState& run);
+    QString StorePicture(RunState& run, const QString& name);
+    void CountOutcomes(RunState& run, const QString& failure);
+    void CountWritten(const std::vector<framory::PictureWriteQueue::Written>& done);
+    bool AdvanceToNextPicture(RunState& run);
+    void FinishAnimation(RunState& run);
+    void ReportRun(const RunState& run);
+    void ReportFailures();
+
     bool runExecuting_ = false;
     RunFigures lastRun_;
     // The window that had the keyboard before the current one: none when the
