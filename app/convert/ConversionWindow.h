@@ -168,7 +168,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void CreateDestinationControls();
+    void CreateFormatControls();
+    void CreateProgressControls();
     void CreateOptionGroups();
+    void CreateJpegSetup();
+    void CreateBmpSetup();
+    void CreateTgaSetup();
+    void CreateGifSetup();
+    void CreateTifSetup();
+    void CreateIcoSetup();
     void PaintIconSwatch();
 
     // The steps of RunConversion, in the order it takes them. RunState
