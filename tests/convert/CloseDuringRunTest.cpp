@@ -1,11 +1,10 @@
 // Closing the main window while a conversion run takes pictures: the run
 // stops, every picture taken is written, and only then is the probe released.
 #include "app/convert/ConversionWindow.h"
-#include "app/ProgramStart.h"
 #include "app/shell/AboutWindow.h"
 #include "app/shell/ConfirmBox.h"
 #include "app/shell/SplashWindow.h"
-#include "tests/preview/PreviewTestSupport.h"
+#include "tests/support/ProgramForms.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -35,11 +34,7 @@ void DeleteForms()
 
 void OpenFresh(const QString& file)
 {
-    if (!Form1) {
-        framory::CreateForms();
-        Form1->ProgramFolder = QStringLiteral(FRAMORY_BIN_DIR "/");
-    }
-    EnsureForms();
+    EnsureProgramForms();
     ASSERT_TRUE(Form1->probe->AVLibLoaded() || Form1->probe->LoadAVLib(QStringLiteral(FRAMORY_LIBAV_DIR)));
     ASSERT_TRUE(OpenVideo(file));
     Form1->show();

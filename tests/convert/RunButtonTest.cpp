@@ -1,8 +1,7 @@
 // The main window's output mode and Run button, which hand over to the
 // conversion window.
 #include "app/convert/ConversionWindow.h"
-#include "app/ProgramStart.h"
-#include "tests/preview/PreviewTestSupport.h"
+#include "tests/support/ProgramForms.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,16 +17,6 @@
 using namespace previewtest;
 
 namespace {
-
-// The program's windows, the conversion window and its Run button included.
-void EnsureProgramForms()
-{
-    if (!Form1) {
-        framory::CreateForms();
-        Form1->ProgramFolder = QStringLiteral(FRAMORY_BIN_DIR "/");
-    }
-    EnsureForms();
-}
 
 class Settings : public ::testing::Test {
 protected:

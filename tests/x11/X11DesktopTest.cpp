@@ -5,7 +5,7 @@
 #include "app/shell/ConfirmBox.h"
 #include "app/convert/ConversionWindow.h"
 #include "app/preview/EffectsWindow.h"
-#include "tests/preview/PreviewTestSupport.h"
+#include "tests/support/ProgramForms.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -118,7 +118,7 @@ class Desktop : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        EnsureForms();
+        EnsureProgramForms();
         ASSERT_TRUE(Form1->probe->AVLibLoaded() || Form1->probe->LoadAVLib(QStringLiteral(FRAMORY_LIBAV_DIR)));
         Form1->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
