@@ -3,7 +3,6 @@
 // one numbered file, or collects it into one animated GIF.
 #include "app/shell/ConfirmBox.h"
 #include "app/convert/ConversionWindow.h"
-#include "app/convert/SerialFormats.h"
 #include "app/preview/OutputEffect.h"
 #include "app/preview/MainWindow.h"
 #include "app/video/AVProbe.h"

@@ -1,7 +1,6 @@
 #include "app/convert/ConversionWindow.h"
 
 #include "app/assets/Art.h"
-#include "app/convert/SerialFormats.h"
 #include "app/convert/SetupIni.h"
 #include "app/preview/MainWindow.h"
 #include "app/shell/Messages.h"

@@ -1,4 +1,6 @@
-#include "app/convert/SerialFormats.h"
+// The numbered-picture formats and how their options set a picture's save
+// parameters.
+#include "app/convert/ConversionWindow.h"
 
 #include "platform/picture/Palette.h"
 
