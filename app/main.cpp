@@ -1,5 +1,5 @@
 // Framory: turns a video into still pictures.
-#include "app/shell/ProgramStart.h"
+#include "app/ProgramStart.h"
 
 #include <QApplication>
 

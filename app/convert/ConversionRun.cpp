@@ -1,15 +1,16 @@
 // The conversion run: takes pictures from the selected range at the chosen
 // rate, brings each to the output size, gives it the effect and writes it as
 // one numbered file, or collects it into one animated GIF.
-#include "app/convert/ConfirmBox.h"
+#include "app/shell/ConfirmBox.h"
 #include "app/convert/ConversionWindow.h"
-#include "app/convert/OutputEffect.h"
-#include "app/shell/MainWindow.h"
+#include "app/preview/OutputEffect.h"
+#include "app/preview/MainWindow.h"
 #include "app/shell/RoundEven.h"
 #include "app/video/AVProbe.h"
 #include "app/video/FrameSeek.h"
 
 #include "platform/picture/GifAnimation.h"
+#include "platform/picture/Palette.h"
 #include "platform/picture/PictureWriteQueue.h"
 #include "platform/picture/Resampler.h"
 
@@ -105,15 +106,47 @@ void AdvanceToPicture(TForm1& f, std::int64_t target)
 
 QString FormatKey(bool animated, int index)
 {
-    static const char* const keys[8] = {"jpg", "bmp", "gif", "tga", "tif", "pcx", "png", "ico"};
     if (animated)
         return QStringLiteral("gif");
-    return QLatin1String(keys[(index >= 0 && index <= 7) ? index : 0]);
+    return QLatin1String(framory::SerialFormatAt(index).key);
 }
 
 int DigitsOf(std::int32_t n) { return int(QString::number(n).size()); }
 
 } // namespace
+
+// What one run carries from step to step: the settings read once before its
+// first picture, the objects that take the pictures, and its counts.
+struct TRUN_FORM::RunState {
+    explicit RunState(TForm1& main) : f(main) {}
+    TForm1& f;
+
+    // the destination: the chosen folder, or the video's own
+    bool toFolder = false;
+    QString chosenFolder;
+    // the output: folder + base + counter + "." + key, or one animated GIF
+    bool animatedGif = false;
+    QString key;
+    QString folder;
+    QString base;
+    int digits = 0;
+    // the pictures: the time between two, how the next frame is reached and
+    // the output size
+    std::int64_t step = 0;
+    bool slowRate = false;
+    int outWidth = 0;
+    int outHeight = 0;
+    framory::ResampleFilter filter = framory::ResampleFilter::None;
+
+    // the animation's frames, or the workers that write numbered pictures
+    std::unique_ptr<framory::GifAnimation> animation;
+    std::unique_ptr<framory::PictureWriteQueue> writes;
+
+    int pictureCounter = 0;
+    int skipped = 0;
+    int completed = 0;
+    bool gifCancelled = false; // the user cancelled at the GIF's overwrite question
+};
 
 void TRUN_FORM::RunConversion()
 {
@@ -132,24 +165,70 @@ void TRUN_FORM::RunConversion()
     // this run's.
     sure_ok = sure_yes_all = sure_cancel = false;
 
-    const bool toFolder = RadioButton2->isChecked();
-    const QString chosenFolder = Edit1->text();
-    if (toFolder && chosenFolder.isEmpty()) {
-        framory::AskSure(this, 1, QStringLiteral("          Please select output folder!"));
+    RunState run(f);
+    if (!DestinationReady(run)) {
         Converting = false;
         return;
     }
-    // One new level only: missing parents are not made.
-    if (toFolder && !QFileInfo(chosenFolder).isDir() && !QDir().mkdir(chosenFolder)) {
-        framory::AskSure(this, 1, QStringLiteral("          Error! current path is disabled!"));
+    ReadRunSettings(run);
+    if (run.animatedGif && !StartAnimation(run)) {
         Converting = false;
         return;
     }
+    lastRun_.started = true;
+    StartWriters(run);
+    TakePictures(run);
+    lastRun_.skipped = run.skipped;
 
-    const bool animatedMode = AnimatedMode();
+    if (CancelRequested) {
+        lastRun_.stopped = true;
+        // a stopped run still owes the news of pictures it could not write
+        ReportFailures();
+        lastRun_.completed = true;
+        Converting = false;
+        return;
+    }
+    setEnabled(false);
+    FinishAnimation(run);
+    if (run.gifCancelled) {
+        LetMessagesRun();
+        Converting = false;
+        setEnabled(true);
+        lastRun_.completed = true;
+        return;
+    }
+    ReportRun(run);
+    LetMessagesRun();
+    setEnabled(true);
+    Converting = false;
+    lastRun_.completed = true;
+}
+
+// A chosen folder must be named; a missing one is made, one new level only
+// (missing parents are not made).
+bool TRUN_FORM::DestinationReady(RunState& run)
+{
+    run.toFolder = RadioButton2->isChecked();
+    run.chosenFolder = Edit1->text();
+    if (run.toFolder && run.chosenFolder.isEmpty()) {
+        framory::AskSure(this, 1, QStringLiteral("          Please select output folder!"));
+        return false;
+    }
+    if (run.toFolder && !QFileInfo(run.chosenFolder).isDir() && !QDir().mkdir(run.chosenFolder)) {
+        framory::AskSure(this, 1, QStringLiteral("          Error! current path is disabled!"));
+        return false;
+    }
+    return true;
+}
+
+// The format, the number of pictures and their times, the output size and
+// the file names, read once from the two windows; the gauge starts empty.
+void TRUN_FORM::ReadRunSettings(RunState& run)
+{
+    TForm1& f = run.f;
     const int formatIndex = ComboBox1->currentIndex();
-    const QString key = FormatKey(animatedMode, formatIndex);
-    const bool animatedGif = key == QLatin1String("gif") && formatIndex == 0;
+    run.key = FormatKey(AnimatedMode(), formatIndex);
+    run.animatedGif = run.key == QLatin1String("gif") && formatIndex == 0;
 
     f.RangeSeconds = double(f.EndTime) / 1000000.0 - double(f.StartTime) / 1000000.0;
     const double ips = f.IPS->value();
@@ -162,70 +241,63 @@ void TRUN_FORM::RunConversion()
     // A gauge of 0..0 would turn into a busy indicator; one step is the least.
     Gauge1->setRange(0, std::max(1, f.ImageCount));
     Gauge1->setValue(0);
-    int pictureCounter = 0;
-    bool gifCancelled = false; // the user cancelled at the GIF's overwrite question
-    int skipped = 0;
-    int completed = 0;
     LetMessagesRun();
 
-    const int outWidth = int(std::nearbyint(f.pic_width->value()));
-    const int outHeight = int(std::nearbyint(f.pic_height->value()));
-
-    std::unique_ptr<framory::GifAnimation> animation;
-    if (animatedGif) {
-        const framory::GifQuality quality = RadioButton3->isChecked()   ? framory::GifQuality::Best
-                                            : RadioButton4->isChecked() ? framory::GifQuality::General
-                                                                        : framory::GifQuality::Good;
-        if (quality == framory::GifQuality::Best &&
-            double(f.pic_width->value()) * double(f.pic_height->value()) * double(f.ImageCount) > 4000000.0) {
-            framory::AskSure(this, 0,
-                             QStringLiteral("The large size and best quality need more time\r to "
-                                            "conversion.Are you sure to continue?"));
-            LetMessagesRun();
-            if (sure_cancel) {
-                Converting = false;
-                return;
-            }
-        }
-        if (quality == framory::GifQuality::General)
-            framory::setDefaultReductionDepth(8);
-        animation = std::make_unique<framory::GifAnimation>(quality);
-    }
-    lastRun_.started = true;
-
-    // Numbered pictures are encoded and written on workers, one per core,
-    // while the next frames decode; files take their names in counter order
-    // and outcomes are counted as they arrive, in that order.
-    std::unique_ptr<framory::PictureWriteQueue> writes;
-    if (!animatedGif) {
-        const std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
-        writes = std::make_unique<framory::PictureWriteQueue>(workers + 1, workers);
-    }
-    const auto countWrites = [this](const std::vector<framory::PictureWriteQueue::Written>& done) {
-        for (const framory::PictureWriteQueue::Written& w : done) {
-            if (w.result) {
-                ++lastRun_.written;
-            } else {
-                ++lastRun_.failed;
-                lastRun_.lastError = QString::fromLocal8Bit(w.result.error.c_str());
-            }
-        }
-    };
-
-    // folder + base + counter + "." + key
+    run.outWidth = int(std::nearbyint(f.pic_width->value()));
+    run.outHeight = int(std::nearbyint(f.pic_height->value()));
     const QFileInfo video(f.path->text());
-    QString folder = toFolder ? chosenFolder : video.absolutePath();
-    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    QString base = video.fileName();
-    if (const qsizetype dot = base.lastIndexOf(QLatin1Char('.')); dot >= 0)
-        base.truncate(dot);
-    const int digits = DigitsOf(f.ImageCount);
-    const std::int64_t step = ips > 0 ? RoundEven(1.0 / ips * 1000000.0) : 0;
-    const bool slowRate = ips <= 0.3;
-    const framory::ResampleFilter filter = framory::FilterOfIndex(f.ComboBox1->currentIndex());
-    framory::PictureComponent& picture = f.save_image;
+    run.folder = run.toFolder ? run.chosenFolder : video.absolutePath();
+    if (!run.folder.isEmpty() && !run.folder.endsWith(QLatin1Char('/')))
+        run.folder += QLatin1Char('/');
+    run.base = video.fileName();
+    if (const qsizetype dot = run.base.lastIndexOf(QLatin1Char('.')); dot >= 0)
+        run.base.truncate(dot);
+    run.digits = DigitsOf(f.ImageCount);
+    run.step = ips > 0 ? RoundEven(1.0 / ips * 1000000.0) : 0;
+    run.slowRate = ips <= 0.3;
+    run.filter = framory::FilterOfIndex(f.ComboBox1->currentIndex());
+}
 
+// The animation of the chosen quality; false when the user declines the
+// long wait a large animation of the best quality takes.
+bool TRUN_FORM::StartAnimation(RunState& run)
+{
+    const TForm1& f = run.f;
+    const framory::GifQuality quality = RadioButton3->isChecked()   ? framory::GifQuality::Best
+                                        : RadioButton4->isChecked() ? framory::GifQuality::General
+                                                                    : framory::GifQuality::Good;
+    if (quality == framory::GifQuality::Best &&
+        double(f.pic_width->value()) * double(f.pic_height->value()) * double(f.ImageCount) > 4000000.0) {
+        framory::AskSure(this, 0,
+                         QStringLiteral("The large size and best quality need more time\r to "
+                                        "conversion.Are you sure to continue?"));
+        LetMessagesRun();
+        if (sure_cancel)
+            return false;
+    }
+    if (quality == framory::GifQuality::General)
+        framory::setDefaultReductionDepth(8);
+    run.animation = std::make_unique<framory::GifAnimation>(quality);
+    return true;
+}
+
+// Numbered pictures are encoded and written on workers, one per core, while
+// the next frames decode; files take their names in counter order and
+// outcomes are counted as they arrive, in that order.
+void TRUN_FORM::StartWriters(RunState& run)
+{
+    if (run.animatedGif)
+        return;
+    const std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+    run.writes = std::make_unique<framory::PictureWriteQueue>(workers + 1, workers);
+}
+
+// One round per picture time: name, overwrite question, picture, store,
+// outcomes, then on to the next time. Every picture taken is written, a
+// stopped run's included, before this returns.
+void TRUN_FORM::TakePictures(RunState& run)
+{
+    TForm1& f = run.f;
     // The preview's seek leaves the frame after the one at the start time on
     // screen; picture 0 is taken, like every other, from the first frame at
     // or after its time.
@@ -240,232 +312,217 @@ void TRUN_FORM::RunConversion()
     for (int r = 0; r < f.ImageCount; ++r) {
         if (StopWanted(f))
             break;
-        ++pictureCounter;
-        Gauge1->setValue(pictureCounter);
+        ++run.pictureCounter;
+        Gauge1->setValue(run.pictureCounter);
         LetMessagesRun();
 
-        QString name = folder + base;
-        if (!animatedGif)
-            name += QStringLiteral("%1").arg(r, digits, 10, QLatin1Char('0'));
-        name += QLatin1Char('.') + key;
+        const QString name = OutputName(run, r);
         lastRun_.outputFile = name;
-
-        if (!sure_yes_all && QFileInfo::exists(name)) {
-            framory::AskSureAboutFile(this, 2, QFileInfo(name).fileName(), kOverwrite);
-            LetMessagesRun();
-            if (sure_cancel) {
-                ++skipped;
-                gifCancelled = animatedGif;
-                break;
-            }
-            if (!sure_ok) {
-                ++skipped;
-                if (animatedGif)
-                    break;
-                ++completed; // the same frame serves the next counter
-                continue;
-            }
-            if (animatedGif)
-                sure_yes_all = true; // the one file is asked about once
-        }
-
-        // Take the frame, bring it to the output size (only when it differs)
-        // and give it the effect. A picture that fails here is counted and
-        // reported, and the run goes on at the next picture time.
-        // A picture whose time lies past what could be read shows the last
-        // readable frame again: counted, and said at the end.
-        if (!f.probe->FrameReady() && !f.probe->FrameBitmap().isEmpty())
-            ++lastRun_.repeated, lastRun_.repeatedFrom = f.probe->FrameBitmapTime();
-        QString failure;
-        try {
-            const framory::Bitmap& frame = f.probe->FrameBitmap();
-            if (frame.isEmpty())
-                throw std::runtime_error("no frame could be decoded");
-            if (f.VideoWidth != f.pic_width->value() || f.VideoHeight != f.pic_height->value()) {
-                picture.setBitmap(framory::resample(frame, outWidth, outHeight, filter));
-            } else {
-                if (writes)
-                    picture.setBitmap(writes->takeSpareBitmap()); // storage the copy can reuse
-                picture.setBitmap(frame);
-            }
-            framory::ApplyOutputEffect(picture, f.Label11->text());
-        } catch (const std::exception& e) {
-            failure = QString::fromLocal8Bit(e.what());
-        }
-        LetMessagesRun();
-
-        if (failure.isEmpty()) {
-            if (animatedGif) {
-                bool ok = false;
-                int delay = ani_delay->text().toInt(&ok);
-                if (!ok)
-                    delay = 50;
-                try {
-                    animation->addFrame(picture.bitmap(), delay);
-                } catch (const std::exception& e) {
-                    failure = QString::fromLocal8Bit(e.what());
-                }
-            } else {
-                framory::SaveParams& p = picture.params();
-                const QString ext = key;
-                if (ext == QLatin1String("jpg")) {
-                    p.jpegQuality = jpeg_quality->value();
-                    if (p.exifMake.empty()) {
-                        p.exifMake = "Kiv";
-                        p.exifModel = "Quib Digital Studio";
-                        p.exifSoftware = "Loopwick";
-                        p.hasExif = true;
-                    }
-                } else if (ext == QLatin1String("bmp")) {
-                    if (bmp_bw->isChecked() || bmp_bw1->isChecked()) {
-                        framory::setDefaultReductionDepth(1);
-                        picture.reduceToMonochrome(bmp_bw->isChecked() ? framory::Dither::Nearest
-                                                                       : framory::Dither::Stucki);
-                        p.bitsPerSample = 1, p.samplesPerPixel = 1;
-                    } else if (bmp_16->isChecked()) {
-                        p.bitsPerSample = 4, p.samplesPerPixel = 1;
-                    } else if (bmp_256->isChecked()) {
-                        p.bitsPerSample = 8, p.samplesPerPixel = 1;
-                    } else {
-                        p.bitsPerSample = 8, p.samplesPerPixel = 3;
-                    }
-                } else if (ext == QLatin1String("tga")) {
-                    if (tga_bw->isChecked())
-                        p.bitsPerSample = 1, p.samplesPerPixel = 1;
-                    else if (tga_256->isChecked())
-                        p.bitsPerSample = 8, p.samplesPerPixel = 1;
-                    else
-                        p.bitsPerSample = 8, p.samplesPerPixel = 3;
-                    p.targaRle = tga_comession->isChecked();
-                } else if (ext == QLatin1String("tif")) {
-                    if (TIF_BW->isChecked())
-                        p.bitsPerSample = 1, p.samplesPerPixel = 1;
-                    else if (TIF_256->isChecked())
-                        p.bitsPerSample = 8, p.samplesPerPixel = 1;
-                    else
-                        p.bitsPerSample = 8, p.samplesPerPixel = 3;
-                    switch (TIF_COMBOBOX1->currentIndex()) {
-                    case 1: p.tiffCompression = framory::TiffCompression::Lzw; break;
-                    case 2:
-                        p.tiffCompression = framory::TiffCompression::Jpeg;
-                        p.tiffJpegQuality = 90;
-                        break;
-                    case 3: p.tiffCompression = framory::TiffCompression::Zip; break;
-                    default: p.tiffCompression = framory::TiffCompression::None; break;
-                    }
-                } else if (ext == QLatin1String("ico")) {
-                    p.iconSize = ico_size_16->isChecked() ? 16 : ico_size_64->isChecked() ? 64 : 32;
-                    if (ico_16->isChecked())
-                        p.iconBitCount = 4, p.bitsPerSample = 4, p.samplesPerPixel = 1;
-                    else if (ico_32->isChecked())
-                        p.iconBitCount = 32, p.bitsPerSample = 8, p.samplesPerPixel = 3;
-                    else
-                        p.iconBitCount = 8, p.bitsPerSample = 8, p.samplesPerPixel = 1;
-                    if (ico_tc->isChecked()) {
-                        const framory::PaletteEntry c = IconColour.rgb() & 0xFFFFFF;
-                        picture.setTransparentColors(c, c, 0);
-                    }
-                } else { // still GIF, PCX, PNG: a palette of at most 256 colours
-                    p.bitsPerSample = 8, p.samplesPerPixel = 1;
-                }
-                // The window keeps answering (Stop included) while the
-                // worker makes room.
-                while (!writes->waitForRoom(std::chrono::milliseconds(20)))
-                    LetMessagesRun();
-                // The picture goes to the workers whole; what stays is the
-                // save parameters, which carry on to the next picture.
-                const framory::SaveParams kept = picture.params();
-                writes->submit(std::move(picture), QFile::encodeName(name).toStdString());
-                picture = framory::PictureComponent{};
-                picture.params() = kept;
-            }
-        }
-        if (writes)
-            countWrites(writes->takeFinished());
-        if (!failure.isEmpty()) {
-            if (writes)
-                countWrites(writes->waitAll()); // earlier pictures' outcomes come first
-            ++lastRun_.failed;
-            lastRun_.lastError = failure;
-        }
-
-        // Advance to the next picture time.
-        bool leave = false;
-        try {
-            f.PictureTime += step;
-            std::int64_t t = FrameClock(f);
-            if (f.EndTime < t || f.PictureTime > f.EndTime) {
-                leave = true;
-            } else if (slowRate) {
-                SeekForPicture(f, f.PictureTime);
-            } else {
-                AdvanceToPicture(f, f.PictureTime);
-            }
-        } catch (...) {
-            leave = true;
-        }
-        if (leave || StopWanted(f))
+        const Overwrite answer = AskOverwrite(run, name);
+        if (answer == Overwrite::Stop)
             break;
-        ++completed;
-    }
+        if (answer == Overwrite::Skip) {
+            ++run.completed; // the same frame serves the next counter
+            continue;
+        }
 
-    // Every picture taken is written, a stopped run's included, before the
-    // run reports.
-    if (writes)
-        countWrites(writes->waitAll());
-
-    lastRun_.skipped = skipped;
-    const auto reportFailures = [this] {
-        // Pictures that could not be written are never passed over in silence.
-        if (lastRun_.failed == 0)
-            return;
+        QString failure = TakePicture(run);
         LetMessagesRun();
-        framory::AskSure(this, 1,
-                         QStringLiteral("   %1 of the pictures could not be written!\r   %2")
-                             .arg(lastRun_.failed)
-                             .arg(lastRun_.lastError));
-    };
-    if (CancelRequested) {
-        lastRun_.stopped = true;
-        // a stopped run still owes the news of pictures it could not write
-        reportFailures();
-        lastRun_.completed = true;
-        Converting = false;
-        return;
-    }
-    setEnabled(false);
+        if (failure.isEmpty())
+            failure = StorePicture(run, name);
+        CountOutcomes(run, failure);
 
-    if (animatedGif && skipped == 0 && lastRun_.failed < pictureCounter && animation->frameCount() > 0) {
-        const int frames = animation->frameCount();
+        if (!AdvanceToNextPicture(run) || StopWanted(f))
+            break;
+        ++run.completed;
+    }
+
+    if (run.writes)
+        CountWritten(run.writes->waitAll());
+}
+
+QString TRUN_FORM::OutputName(const RunState& run, int index) const
+{
+    QString name = run.folder + run.base;
+    if (!run.animatedGif)
+        name += QStringLiteral("%1").arg(index, run.digits, 10, QLatin1Char('0'));
+    return name + QLatin1Char('.') + run.key;
+}
+
+// An existing file is asked about unless "Yes all" was answered: Cancel ends
+// the run, No skips the picture (and ends an animation, whose one file it is).
+TRUN_FORM::Overwrite TRUN_FORM::AskOverwrite(RunState& run, const QString& name)
+{
+    if (sure_yes_all || !QFileInfo::exists(name))
+        return Overwrite::Write;
+    framory::AskSureAboutFile(this, 2, QFileInfo(name).fileName(), kOverwrite);
+    LetMessagesRun();
+    if (sure_cancel) {
+        ++run.skipped;
+        run.gifCancelled = run.animatedGif;
+        return Overwrite::Stop;
+    }
+    if (!sure_ok) {
+        ++run.skipped;
+        return run.animatedGif ? Overwrite::Stop : Overwrite::Skip;
+    }
+    if (run.animatedGif)
+        sure_yes_all = true; // the one file is asked about once
+    return Overwrite::Write;
+}
+
+// Takes the frame, brings it to the output size (only when it differs) and
+// gives it the effect, into the main window's save_image. Returns why the
+// picture failed, or nothing: a failed picture is counted and reported, and
+// the run goes on at the next picture time.
+QString TRUN_FORM::TakePicture(RunState& run)
+{
+    TForm1& f = run.f;
+    framory::PictureComponent& picture = f.save_image;
+    // A picture whose time lies past what could be read shows the last
+    // readable frame again: counted, and said at the end.
+    if (!f.probe->FrameReady() && !f.probe->FrameBitmap().isEmpty())
+        ++lastRun_.repeated, lastRun_.repeatedFrom = f.probe->FrameBitmapTime();
+    try {
+        const framory::Bitmap& frame = f.probe->FrameBitmap();
+        if (frame.isEmpty())
+            throw std::runtime_error("no frame could be decoded");
+        if (f.VideoWidth != f.pic_width->value() || f.VideoHeight != f.pic_height->value()) {
+            picture.setBitmap(framory::resample(frame, run.outWidth, run.outHeight, run.filter));
+        } else {
+            if (run.writes)
+                picture.setBitmap(run.writes->takeSpareBitmap()); // storage the copy can reuse
+            picture.setBitmap(frame);
+        }
+        framory::ApplyOutputEffect(picture, f.Label11->text());
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    }
+    return QString();
+}
+
+// Adds the picture to the animation, or gives it the format's options and
+// hands it to the workers to be written under `name`.
+QString TRUN_FORM::StorePicture(RunState& run, const QString& name)
+{
+    framory::PictureComponent& picture = run.f.save_image;
+    if (run.animatedGif) {
+        bool ok = false;
+        int delay = ani_delay->text().toInt(&ok);
+        if (!ok)
+            delay = 50;
+        try {
+            run.animation->addFrame(picture.bitmap(), delay);
+        } catch (const std::exception& e) {
+            return QString::fromLocal8Bit(e.what());
+        }
+        return QString();
+    }
+    framory::SerialFormatOfKey(run.key).applyOptions(*this, picture);
+    // The window keeps answering (Stop included) while the worker makes room.
+    while (!run.writes->waitForRoom(std::chrono::milliseconds(20)))
+        LetMessagesRun();
+    // The picture goes to the workers whole; what stays is the save
+    // parameters, which carry on to the next picture.
+    const framory::SaveParams kept = picture.params();
+    run.writes->submit(std::move(picture), QFile::encodeName(name).toStdString());
+    picture = framory::PictureComponent{};
+    picture.params() = kept;
+    return QString();
+}
+
+// Counts the written files that came back and this round's failure, in the
+// order the pictures were taken.
+void TRUN_FORM::CountOutcomes(RunState& run, const QString& failure)
+{
+    if (run.writes)
+        CountWritten(run.writes->takeFinished());
+    if (failure.isEmpty())
+        return;
+    if (run.writes)
+        CountWritten(run.writes->waitAll()); // earlier pictures' outcomes come first
+    ++lastRun_.failed;
+    lastRun_.lastError = failure;
+}
+
+void TRUN_FORM::CountWritten(const std::vector<framory::PictureWriteQueue::Written>& done)
+{
+    for (const framory::PictureWriteQueue::Written& w : done) {
+        if (w.result) {
+            ++lastRun_.written;
+        } else {
+            ++lastRun_.failed;
+            lastRun_.lastError = QString::fromLocal8Bit(w.result.error.c_str());
+        }
+    }
+}
+
+// Moves on to the next picture time; false when the range has ended or the
+// video cannot be read further.
+bool TRUN_FORM::AdvanceToNextPicture(RunState& run)
+{
+    TForm1& f = run.f;
+    try {
+        f.PictureTime += run.step;
+        const std::int64_t t = FrameClock(f);
+        if (f.EndTime < t || f.PictureTime > f.EndTime)
+            return false;
+        if (run.slowRate)
+            SeekForPicture(f, f.PictureTime);
+        else
+            AdvanceToPicture(f, f.PictureTime);
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+// Saves the animation when every one of its pictures was taken, with the
+// gauge showing the saving; a failed save loses the whole animation, so
+// every picture in it counts as failed.
+void TRUN_FORM::FinishAnimation(RunState& run)
+{
+    if (run.animatedGif && run.skipped == 0 && lastRun_.failed < run.pictureCounter &&
+        run.animation->frameCount() > 0) {
+        const int frames = run.animation->frameCount();
         Gauge1->setRange(0, std::max(1, frames - 1));
         Gauge1->setValue(0);
         LetMessagesRun();
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        animation->setProgress([this](int index, int) {
+        run.animation->setProgress([this](int index, int) {
             Gauge1->setValue(index);
             LetMessagesRun();
         });
-        const framory::SaveResult saved = animation->save(QFile::encodeName(lastRun_.outputFile).toStdString());
+        const framory::SaveResult saved = run.animation->save(QFile::encodeName(lastRun_.outputFile).toStdString());
         QGuiApplication::restoreOverrideCursor();
         if (saved) {
             lastRun_.written = frames;
         } else {
-            // the whole animation is lost: every picture in it counts as failed
             lastRun_.failed += frames;
             lastRun_.lastError = QString::fromLocal8Bit(saved.error.c_str());
         }
     }
-    animation.reset();
+    run.animation.reset();
+}
 
-    if (gifCancelled) {
-        LetMessagesRun();
-        Converting = false;
-        setEnabled(true);
-        lastRun_.completed = true;
+// Pictures that could not be written are never passed over in silence.
+void TRUN_FORM::ReportFailures()
+{
+    if (lastRun_.failed == 0)
         return;
-    }
+    LetMessagesRun();
+    framory::AskSure(this, 1,
+                     QStringLiteral("   %1 of the pictures could not be written!\r   %2")
+                         .arg(lastRun_.failed)
+                         .arg(lastRun_.lastError));
+}
 
-    reportFailures();
+// The end of a run that was not stopped: failures, repeated frames, and
+// either the news that nothing new was written or the offer to open the
+// destination folder.
+void TRUN_FORM::ReportRun(const RunState& run)
+{
+    ReportFailures();
     if (lastRun_.repeated > 0) {
         LetMessagesRun();
         framory::AskSure(this, 1,
@@ -475,11 +532,11 @@ void TRUN_FORM::RunConversion()
                              .arg(TForm1::TimeText(std::max<std::int64_t>(0, lastRun_.repeatedFrom),
                                                    QStringLiteral("hh:mm:ss:zzz"))));
     }
-    if (lastRun_.written == 0 && lastRun_.failed == 0 && skipped > 0) {
+    if (lastRun_.written == 0 && lastRun_.failed == 0 && run.skipped > 0) {
         // every existing file was kept: there is nothing new to open
         LetMessagesRun();
         framory::AskSure(this, 1, QStringLiteral("   Nothing was written: the existing files were kept."));
-    } else if (lastRun_.written > 0 && skipped != completed) {
+    } else if (lastRun_.written > 0 && run.skipped != run.completed) {
         LetMessagesRun();
         framory::AskSure(this, 0,
                          QStringLiteral("                 Generation process finish!\r         Do you want to "
@@ -488,8 +545,4 @@ void TRUN_FORM::RunConversion()
             TForm1::OpenWithShell(
                 QUrl::fromLocalFile(QFileInfo(lastRun_.outputFile).absolutePath() + QLatin1Char('/')));
     }
-    LetMessagesRun();
-    setEnabled(true);
-    Converting = false;
-    lastRun_.completed = true;
 }

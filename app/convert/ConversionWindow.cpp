@@ -2,7 +2,7 @@
 
 #include "app/assets/Art.h"
 #include "app/convert/SetupIni.h"
-#include "app/shell/MainWindow.h"
+#include "app/preview/MainWindow.h"
 #include "app/shell/Messages.h"
 
 #include <algorithm>
@@ -86,6 +86,56 @@ void Exclusive(QObject* owner, std::initializer_list<QRadioButton*> buttons)
 }
 const QColor kGrey(158, 158, 158);
 
+// A caption placed at (x, y) and sized to its text; option groups give it
+// their font first, so that it is measured in the font it shows.
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int x, int y, const QFont* font = nullptr)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    if (font)
+        l->setFont(*font);
+    l->move(x, y);
+    l->adjustSize();
+    return l;
+}
+
+// Every control of the option groups carries the window's font itself: a
+// group styled by the style sheet would otherwise hand its children the
+// toolkit's larger default font, and the captions measured would no longer
+// fit.
+QFont OptionFont() { return framory::SkinFont(11); }
+
+QGroupBox* OptionGroup(QWidget* window, const char* name)
+{
+    auto* g = new QGroupBox(QStringLiteral("Setup"), window);
+    g->setObjectName(name);
+    g->setFont(OptionFont());
+    // kept inside the "Output Format" panel of the skin, which ends at 224
+    g->setGeometry(112, 156, 281, 66);
+    g->hide();
+    return g;
+}
+
+QRadioButton* OptionRadio(QWidget* parent, const char* name, const char* text, int x, int y, int w, bool on = false)
+{
+    auto* r = new QRadioButton(QString::fromLatin1(text), parent);
+    r->setObjectName(name);
+    r->setFont(OptionFont());
+    // never narrower than its text, so no caption is cut
+    r->setGeometry(x, y, std::max(w, r->sizeHint().width()), 16);
+    r->setChecked(on);
+    return r;
+}
+
+QCheckBox* OptionCheck(QWidget* parent, const char* name, const char* text, int x, int y, int w)
+{
+    auto* c = new QCheckBox(QString::fromLatin1(text), parent);
+    c->setObjectName(name);
+    c->setFont(OptionFont());
+    c->setGeometry(x, y, std::max(w, c->sizeHint().width()), 16);
+    return c;
+}
+
 void SetCaptionColour(QWidget* w, const QColor& c)
 {
     QPalette pal = w->palette();
@@ -111,14 +161,23 @@ TRUN_FORM::TRUN_FORM() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint)
     KivButton2->setGeometry(399, 1, 45, 19);
     KivButton2->OnClick = [this] { KivButton2Click(); };
 
-    auto label = [this](QWidget* parent, const char* name, const QString& text, int x, int y) {
-        auto* l = new QLabel(text, parent);
-        l->setObjectName(name);
-        l->move(x, y);
-        l->adjustSize();
-        return l;
-    };
-    Label1 = label(this, "Label1", QStringLiteral("Destination Folder :"), 24, 48);
+    CreateDestinationControls();
+    CreateFormatControls();
+    CreateOptionGroups();
+    CreateProgressControls();
+
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* now) { lastFocusWindow_ = now; });
+
+    // one family and size for the whole window, as in the main window
+    for (QWidget* w : findChildren<QWidget*>())
+        w->setFont(framory::SkinFont(11));
+
+    FormCreate();
+}
+
+void TRUN_FORM::CreateDestinationControls()
+{
+    Label1 = MakeLabel(this, "Label1", QStringLiteral("Destination Folder :"), 24, 48);
     RadioButton1 = new QRadioButton(QStringLiteral("Original Image Folder"), this);
     RadioButton1->setObjectName("RadioButton1");
     RadioButton1->setGeometry(32, 68, 153, 17);
@@ -151,17 +210,21 @@ TRUN_FORM::TRUN_FORM() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint)
     openfolderbutton->SetPicture(MAIN_BUTTON5->Picture());
     openfolderbutton->setGeometry(400, 88, 20, 20);
     openfolderbutton->OnClick = [this] { openfolderbuttonClick(); };
+}
 
-    Label2 = label(this, "Label2", QStringLiteral("Output Format :"), 24, 116);
-    Label3 = label(this, "Label3", QStringLiteral("File Format "), 48, 137);
+void TRUN_FORM::CreateFormatControls()
+{
+    Label2 = MakeLabel(this, "Label2", QStringLiteral("Output Format :"), 24, 116);
+    Label3 = MakeLabel(this, "Label3", QStringLiteral("File Format "), 48, 137);
     ComboBox1 = new QComboBox(this);
     ComboBox1->setObjectName("ComboBox1");
     ComboBox1->setGeometry(112, 134, 281, 20);
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { ComboBox1Change(); });
+}
 
-    CreateOptionGroups();
-
-    Label4 = label(this, "Label4", QStringLiteral("Current Progress :"), 16, 240);
+void TRUN_FORM::CreateProgressControls()
+{
+    Label4 = MakeLabel(this, "Label4", QStringLiteral("Current Progress :"), 16, 240);
     Gauge1 = new QProgressBar(this);
     Gauge1->setObjectName("Gauge1");
     Gauge1->setRange(0, 100);
@@ -174,88 +237,64 @@ TRUN_FORM::TRUN_FORM() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint)
     KivButton1->SetPicture(framory::LoadArt("run_big_button"));
     KivButton1->setGeometry(355, 228, 84, 84);
     KivButton1->OnClick = [this] { KivButton1Click(); };
-
-    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* now) { lastFocusWindow_ = now; });
-
-    // one family and size for the whole window, as in the main window
-    for (QWidget* w : findChildren<QWidget*>())
-        w->setFont(framory::SkinFont(11));
-
-    FormCreate();
 }
 
+// One option group per format with options, in the list's order; each is
+// shown by ComboBox1Change for its format.
 void TRUN_FORM::CreateOptionGroups()
 {
-    // Every control of the groups carries the window's font itself: a group
-    // styled by the style sheet would otherwise hand its children the
-    // toolkit's larger default font, and the captions measured below would
-    // no longer fit.
-    const QFont font = framory::SkinFont(11);
-    auto group = [this, font](const char* name) {
-        auto* g = new QGroupBox(QStringLiteral("Setup"), this);
-        g->setObjectName(name);
-        g->setFont(font);
-        // kept inside the "Output Format" panel of the skin, which ends at 224
-        g->setGeometry(112, 156, 281, 66);
-        g->hide();
-        return g;
-    };
-    auto label = [font](QWidget* parent, const char* name, const QString& text, int x, int y) {
-        auto* l = new QLabel(text, parent);
-        l->setObjectName(name);
-        l->setFont(font);
-        l->move(x, y);
-        l->adjustSize();
-        return l;
-    };
-    auto radio = [font](QWidget* parent, const char* name, const char* text, int x, int y, int w, bool on = false) {
-        auto* r = new QRadioButton(QString::fromLatin1(text), parent);
-        r->setObjectName(name);
-        r->setFont(font);
-        // never narrower than its text, so no caption is cut
-        r->setGeometry(x, y, std::max(w, r->sizeHint().width()), 16);
-        r->setChecked(on);
-        return r;
-    };
-    auto check = [font](QWidget* parent, const char* name, const char* text, int x, int y, int w) {
-        auto* c = new QCheckBox(QString::fromLatin1(text), parent);
-        c->setObjectName(name);
-        c->setFont(font);
-        c->setGeometry(x, y, std::max(w, c->sizeHint().width()), 16);
-        return c;
-    };
+    CreateJpegSetup();
+    CreateBmpSetup();
+    CreateTgaSetup();
+    CreateGifSetup();
+    CreateTifSetup();
+    CreateIcoSetup();
+}
 
-    jpeg_setup = group("jpeg_setup");
-    Label5 = label(jpeg_setup, "Label5", QStringLiteral("Low") + QString(51, QLatin1Char(' ')) + QStringLiteral("High"),
-                   14, 12);
+void TRUN_FORM::CreateJpegSetup()
+{
+    const QFont font = OptionFont();
+    jpeg_setup = OptionGroup(this, "jpeg_setup");
+    Label5 = MakeLabel(jpeg_setup, "Label5",
+                       QStringLiteral("Low") + QString(51, QLatin1Char(' ')) + QStringLiteral("High"), 14, 12, &font);
     jpeg_quality = new QSlider(Qt::Horizontal, jpeg_setup);
     jpeg_quality->setObjectName("jpeg_quality");
     jpeg_quality->setRange(1, 100);
     jpeg_quality->setValue(80);
     jpeg_quality->setGeometry(14, 27, 253, 18);
-    Label6 = label(jpeg_setup, "Label6", QStringLiteral("1"), 16, 46);
-    Label7 = label(jpeg_setup, "Label7", QStringLiteral("100"), 248, 46);
-    Label8 = label(jpeg_setup, "Label8", QStringLiteral("Quality : 80"), 104, 46);
+    Label6 = MakeLabel(jpeg_setup, "Label6", QStringLiteral("1"), 16, 46, &font);
+    Label7 = MakeLabel(jpeg_setup, "Label7", QStringLiteral("100"), 248, 46, &font);
+    Label8 = MakeLabel(jpeg_setup, "Label8", QStringLiteral("Quality : 80"), 104, 46, &font);
     Label8->setFixedWidth(90);
     connect(jpeg_quality, &QSlider::valueChanged, this, [this] { jpeg_qualityChange(); });
+}
 
-    bmp_setup = group("bmp_setup");
-    bmp_bw = radio(bmp_setup, "bmp_bw", "B/W", 14, 15, 70);
-    bmp_bw1 = radio(bmp_setup, "bmp_bw1", "B/W_Dithering", 124, 15, 120);
-    bmp_16 = radio(bmp_setup, "bmp_16", "16 Color", 14, 31, 80);
-    bmp_256 = radio(bmp_setup, "bmp_256", "256 Color", 124, 31, 90);
-    bmp_24 = radio(bmp_setup, "bmp_24", "24-Bit True Color", 14, 47, 150, true);
+void TRUN_FORM::CreateBmpSetup()
+{
+    bmp_setup = OptionGroup(this, "bmp_setup");
+    bmp_bw = OptionRadio(bmp_setup, "bmp_bw", "B/W", 14, 15, 70);
+    bmp_bw1 = OptionRadio(bmp_setup, "bmp_bw1", "B/W_Dithering", 124, 15, 120);
+    bmp_16 = OptionRadio(bmp_setup, "bmp_16", "16 Color", 14, 31, 80);
+    bmp_256 = OptionRadio(bmp_setup, "bmp_256", "256 Color", 124, 31, 90);
+    bmp_24 = OptionRadio(bmp_setup, "bmp_24", "24-Bit True Color", 14, 47, 150, true);
     Exclusive(this, {bmp_bw, bmp_bw1, bmp_16, bmp_256, bmp_24});
+}
 
-    tga_setup = group("tga_setup");
-    tga_bw = radio(tga_setup, "tga_bw", "Monochrome", 14, 15, 90);
-    tga_256 = radio(tga_setup, "tga_256", "256 Color", 124, 15, 90);
-    tga_24 = radio(tga_setup, "tga_24", "24-Bit True Color", 14, 31, 150, true);
+void TRUN_FORM::CreateTgaSetup()
+{
+    tga_setup = OptionGroup(this, "tga_setup");
+    tga_bw = OptionRadio(tga_setup, "tga_bw", "Monochrome", 14, 15, 90);
+    tga_256 = OptionRadio(tga_setup, "tga_256", "256 Color", 124, 15, 90);
+    tga_24 = OptionRadio(tga_setup, "tga_24", "24-Bit True Color", 14, 31, 150, true);
     Exclusive(this, {tga_bw, tga_256, tga_24});
-    tga_comession = check(tga_setup, "tga_comession", "Compression", 14, 47, 120);
+    tga_comession = OptionCheck(tga_setup, "tga_comession", "Compression", 14, 47, 120);
+}
 
-    gif_setup = group("gif_setup");
-    Label12 = label(gif_setup, "Label12", QStringLiteral("Time Delay (Ms):"), 14, 14);
+void TRUN_FORM::CreateGifSetup()
+{
+    const QFont font = OptionFont();
+    gif_setup = OptionGroup(this, "gif_setup");
+    Label12 = MakeLabel(gif_setup, "Label12", QStringLiteral("Time Delay (Ms):"), 14, 14, &font);
     ani_delay1 = new QComboBox(gif_setup);
     ani_delay1->setObjectName("ani_delay1");
     ani_delay1->addItems({"No Time Delay", "50 Ms", "100 Ms", "200 Ms", "500 Ms", "1000 Ms", "2000 Ms", "5000 Ms"});
@@ -267,25 +306,33 @@ void TRUN_FORM::CreateOptionGroups()
     ani_delay->setGeometry(146, 12, 59, 17);
     ani_delay->installEventFilter(this);
     connect(ani_delay1, &QComboBox::activated, this, [this] { ani_delay1Select(); });
-    Label13 = label(gif_setup, "Label13", QStringLiteral("Quality:"), 14, 42);
-    RadioButton3 = radio(gif_setup, "RadioButton3", "Best", 74, 40, 55, true);
-    RadioButton4 = radio(gif_setup, "RadioButton4", "General", 132, 40, 70);
-    RadioButton5 = radio(gif_setup, "RadioButton5", "Good", 206, 40, 60);
+    Label13 = MakeLabel(gif_setup, "Label13", QStringLiteral("Quality:"), 14, 42, &font);
+    RadioButton3 = OptionRadio(gif_setup, "RadioButton3", "Best", 74, 40, 55, true);
+    RadioButton4 = OptionRadio(gif_setup, "RadioButton4", "General", 132, 40, 70);
+    RadioButton5 = OptionRadio(gif_setup, "RadioButton5", "Good", 206, 40, 60);
     Exclusive(this, {RadioButton3, RadioButton4, RadioButton5});
+}
 
-    TIF_SETUP = group("TIF_SETUP");
-    Label9 = label(TIF_SETUP, "Label9", QStringLiteral("Compression :"), 14, 14);
+void TRUN_FORM::CreateTifSetup()
+{
+    const QFont font = OptionFont();
+    TIF_SETUP = OptionGroup(this, "TIF_SETUP");
+    Label9 = MakeLabel(TIF_SETUP, "Label9", QStringLiteral("Compression :"), 14, 14, &font);
     TIF_COMBOBOX1 = new QComboBox(TIF_SETUP);
     TIF_COMBOBOX1->setObjectName("TIF_COMBOBOX1");
     TIF_COMBOBOX1->addItems({"UNCOMPRESSED", "LZW", "JPEG", "ZIP"});
     TIF_COMBOBOX1->setGeometry(Label9->geometry().right() + 6, 12, 140, 20);
-    TIF_BW = radio(TIF_SETUP, "TIF_BW", "Monochrome", 14, 33, 90);
-    TIF_256 = radio(TIF_SETUP, "TIF_256", "256 Color", 124, 33, 90);
-    TIF_24 = radio(TIF_SETUP, "TIF_24", "24-Bit True Color", 14, 49, 150, true);
+    TIF_BW = OptionRadio(TIF_SETUP, "TIF_BW", "Monochrome", 14, 33, 90);
+    TIF_256 = OptionRadio(TIF_SETUP, "TIF_256", "256 Color", 124, 33, 90);
+    TIF_24 = OptionRadio(TIF_SETUP, "TIF_24", "24-Bit True Color", 14, 49, 150, true);
     Exclusive(this, {TIF_BW, TIF_256, TIF_24});
+}
 
-    ICO_SETUP = group("ICO_SETUP");
-    ico_tc = check(ICO_SETUP, "ico_tc", "TranspColor ", 8, 13, 90);
+void TRUN_FORM::CreateIcoSetup()
+{
+    const QFont font = OptionFont();
+    ICO_SETUP = OptionGroup(this, "ICO_SETUP");
+    ico_tc = OptionCheck(ICO_SETUP, "ico_tc", "TranspColor ", 8, 13, 90);
     ico_c = new QFrame(ICO_SETUP);
     ico_c->setObjectName("ico_c");
     ico_c->setGeometry(ico_tc->geometry().right() + 4, 13, 34, 16);
@@ -296,18 +343,18 @@ void TRUN_FORM::CreateOptionGroups()
     ico_size_panel = new QWidget(ICO_SETUP);
     ico_size_panel->setObjectName("ico_size_panel");
     ico_size_panel->setGeometry(0, 30, 281, 17);
-    Label10 = label(ico_size_panel, "Label10", QStringLiteral("Size :"), 8, 1);
-    ico_size_16 = radio(ico_size_panel, "ico_size_16", "16*16", 60, 0, 62);
-    ico_size_32 = radio(ico_size_panel, "ico_size_32", "32*32", 124, 0, 62, true);
-    ico_size_64 = radio(ico_size_panel, "ico_size_64", "64*64", 188, 0, 62);
+    Label10 = MakeLabel(ico_size_panel, "Label10", QStringLiteral("Size :"), 8, 1, &font);
+    ico_size_16 = OptionRadio(ico_size_panel, "ico_size_16", "16*16", 60, 0, 62);
+    ico_size_32 = OptionRadio(ico_size_panel, "ico_size_32", "32*32", 124, 0, 62, true);
+    ico_size_64 = OptionRadio(ico_size_panel, "ico_size_64", "64*64", 188, 0, 62);
     Exclusive(this, {ico_size_16, ico_size_32, ico_size_64});
     ico_colour_panel = new QWidget(ICO_SETUP);
     ico_colour_panel->setObjectName("ico_colour_panel");
     ico_colour_panel->setGeometry(0, 47, 281, 17);
-    Label11 = label(ico_colour_panel, "Label11", QStringLiteral("Color :"), 8, 1);
-    ico_16 = radio(ico_colour_panel, "ico_16", "16 Color", 60, 0, 66);
-    ico_256 = radio(ico_colour_panel, "ico_256", "256 Color", 124, 0, 72, true);
-    ico_32 = radio(ico_colour_panel, "ico_32", "16M Color", 196, 0, 80);
+    Label11 = MakeLabel(ico_colour_panel, "Label11", QStringLiteral("Color :"), 8, 1, &font);
+    ico_16 = OptionRadio(ico_colour_panel, "ico_16", "16 Color", 60, 0, 66);
+    ico_256 = OptionRadio(ico_colour_panel, "ico_256", "256 Color", 124, 0, 72, true);
+    ico_32 = OptionRadio(ico_colour_panel, "ico_32", "16M Color", 196, 0, 80);
     Exclusive(this, {ico_16, ico_256, ico_32});
     // The two rows share columns as wide as their widest caption.
     int x = std::max(Label10->geometry().right(), Label11->geometry().right()) + 5;
@@ -339,12 +386,12 @@ void TRUN_FORM::FillFormatList(bool animatedGif)
 {
     const QSignalBlocker quiet(ComboBox1);
     ComboBox1->clear();
-    if (animatedGif)
+    if (animatedGif) {
         ComboBox1->addItem(QStringLiteral("Animation GIF (*.gif)"));
-    else
-        ComboBox1->addItems({"JPEG Bitmap (*.jpg)", "Windows Bitmap (*.bmp)", "Still GIF (*.gif)",
-                             "Targa Bitmap (*.tga)", "TIFF Bitmap (*.tif)", "PaintBrush (*.pcx)",
-                             "Portable Network Graphics (*.png)", "Windows Icon (*.ico)"});
+    } else {
+        for (const framory::SerialFormat& format : framory::SerialFormats())
+            ComboBox1->addItem(QString::fromLatin1(format.listText));
+    }
     ComboBox1->setCurrentIndex(0);
 }
 
@@ -390,11 +437,12 @@ void TRUN_FORM::FormShow()
     if (AnimatedMode()) {
         ComboBox1->setCurrentIndex(0);
     } else {
-        // Anything but a whole number naming one of the eight formats gives the first.
+        // Anything but a whole number naming one of the formats gives the first.
         bool ok = false;
         const int index =
             framory::ReadIniValue(ini, kSetup, QStringLiteral("OutputFormat"), QStringLiteral("0")).toInt(&ok);
-        ComboBox1->setCurrentIndex(ok && index >= 0 && index <= 7 && index < ComboBox1->count() ? index : 0);
+        const int formats = int(framory::SerialFormats().size());
+        ComboBox1->setCurrentIndex(ok && index >= 0 && index < formats && index < ComboBox1->count() ? index : 0);
     }
 }
 
@@ -455,17 +503,13 @@ void TRUN_FORM::ComboBox1Change()
     for (QGroupBox* g : {jpeg_setup, bmp_setup, tga_setup, gif_setup, TIF_SETUP, ICO_SETUP})
         g->hide();
     QGroupBox* shown = nullptr;
+    const int index = ComboBox1->currentIndex();
     if (AnimatedMode()) {
         shown = gif_setup;
-    } else {
-        switch (ComboBox1->currentIndex()) {
-        case 0: shown = jpeg_setup; break;
-        case 1: shown = bmp_setup; break;
-        case 3: shown = tga_setup; break;
-        case 4: shown = TIF_SETUP; break;
-        case 7: shown = ICO_SETUP; break;
-        default: break; // still GIF, PCX and PNG have no options
-        }
+    } else if (index >= 0 && index < int(framory::SerialFormats().size())) {
+        // still GIF, PCX and PNG have no options
+        if (QGroupBox* TRUN_FORM::*options = framory::SerialFormats()[index].options)
+            shown = this->*options;
     }
     if (shown) {
         shown->move(112, 158);
@@ -564,6 +608,18 @@ void TRUN_FORM::reject()
         return;
     }
     QDialog::reject();
+}
+
+void framory::AttachRunButton(TForm1& form)
+{
+    form.OutputModeChosen = [](bool animatedGif) {
+        if (RUN_FORM)
+            RUN_FORM->FillFormatList(animatedGif);
+    };
+    form.ShowConversion = [] {
+        if (RUN_FORM)
+            RUN_FORM->exec();
+    };
 }
 
 void TRUN_FORM::KivButton2Click()

@@ -5,6 +5,9 @@
 #include "app/shell/KivButton.h"
 #include "app/shell/WindowLook.h"
 
+#include "platform/picture/PictureComponent.h"
+#include "platform/picture/PictureWriteQueue.h"
+
 #include <QColor>
 #include <QDialog>
 #include <QPointer>
@@ -13,6 +16,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -165,9 +170,38 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void CreateDestinationControls();
+    void CreateFormatControls();
+    void CreateProgressControls();
     void CreateOptionGroups();
-    void RunSerialOrGif();
+    void CreateJpegSetup();
+    void CreateBmpSetup();
+    void CreateTgaSetup();
+    void CreateGifSetup();
+    void CreateTifSetup();
+    void CreateIcoSetup();
     void PaintIconSwatch();
+
+    // The steps of RunConversion, in the order it takes them. RunState
+    // (ConversionRun.cpp) is what one run carries from step to step.
+    struct RunState;
+    enum class Overwrite { Write, Skip, Stop };
+    bool DestinationReady(RunState& run);
+    void ReadRunSettings(RunState& run);
+    bool StartAnimation(RunState& run);
+    void StartWriters(RunState& run);
+    void TakePictures(RunState& run);
+    QString OutputName(const RunState& run, int index) const;
+    Overwrite AskOverwrite(RunState& run, const QString& name);
+    QString TakePicture(RunState& run);
+    QString StorePicture(RunState& run, const QString& name);
+    void CountOutcomes(RunState& run, const QString& failure);
+    void CountWritten(const std::vector<framory::PictureWriteQueue::Written>& done);
+    bool AdvanceToNextPicture(RunState& run);
+    void FinishAnimation(RunState& run);
+    void ReportRun(const RunState& run);
+    void ReportFailures();
+
     bool runExecuting_ = false;
     RunFigures lastRun_;
     // The window that had the keyboard before the current one: none when the
@@ -176,3 +210,39 @@ private:
 };
 
 extern TRUN_FORM* RUN_FORM;
+
+class TForm1;
+
+namespace framory {
+
+// Gives the main window's output mode and Run button to the conversion
+// window (RUN_FORM, whichever is current when they are used).
+void AttachRunButton(TForm1& form);
+
+// The formats of numbered pictures, one row each in the order of the format
+// list: what the list shows, the file suffix, the option group the window
+// shows for it and how those options set the picture's save parameters.
+// The list, the option groups, the settings file's format number and the
+// runs all read this one table (SerialFormats.cpp).
+struct SerialFormat {
+    const char* listText; // entry of the format list
+    const char* key;      // file name suffix, without the dot
+    // the window's option group for the format; none for a format whose
+    // pictures always take a palette of at most 256 colours
+    QGroupBox* TRUN_FORM::*options;
+    // sets the save parameters (and, for some options, the picture) from the
+    // window's option controls, before each picture is written
+    void (*applyOptions)(const TRUN_FORM& window, PictureComponent& picture);
+};
+
+// Every format, in list order.
+std::span<const SerialFormat> SerialFormats();
+
+// The format at a list position; anything out of range gives the first.
+const SerialFormat& SerialFormatAt(int index);
+
+// The format of a file suffix (the runs name their files by it); the first
+// when no format has that suffix.
+const SerialFormat& SerialFormatOfKey(const QString& key);
+
+} // namespace framory

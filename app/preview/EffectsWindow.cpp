@@ -2,7 +2,7 @@
 
 #include "app/assets/Art.h"
 #include "app/preview/PreviewEffects.h"
-#include "app/shell/MainWindow.h"
+#include "app/preview/MainWindow.h"
 #include "app/video/AVProbe.h"
 
 #include <QCloseEvent>

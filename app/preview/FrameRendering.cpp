@@ -1,6 +1,6 @@
 // Drawing a frame into the player area: fitted with black borders, scaled
 // bilinearly, and given the preview look of the current effect.
-#include "app/shell/MainWindow.h"
+#include "app/preview/MainWindow.h"
 #include "app/preview/PreviewEffects.h"
 
 #include "platform/picture/Effects.h"

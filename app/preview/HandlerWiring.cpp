@@ -2,7 +2,7 @@
 // their handlers, and installs the application-wide mouse filter that stands
 // in for a thread mouse hook: it sees every mouse press, move and release of
 // the UI thread before delivery and never consumes one.
-#include "app/shell/MainWindow.h"
+#include "app/preview/MainWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>

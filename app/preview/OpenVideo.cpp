@@ -1,8 +1,8 @@
 // Opening a video: the Open button's handler and the information panel.
-#include "app/convert/ConfirmBox.h"
+#include "app/shell/ConfirmBox.h"
 #include "app/preview/SizePresets.h"
 #include "app/preview/TimelineGeometry.h"
-#include "app/shell/MainWindow.h"
+#include "app/preview/MainWindow.h"
 #include "app/shell/Messages.h"
 #include "app/shell/ScopedFlag.h"
 #include "app/video/AVProbe.h"

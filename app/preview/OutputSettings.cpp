@@ -1,8 +1,7 @@
 // Output size, proportion lock, images per second, output mode and the Run
 // button of the main window.
-#include "app/convert/ConversionWindow.h"
 #include "app/preview/SizePresets.h"
-#include "app/shell/MainWindow.h"
+#include "app/preview/MainWindow.h"
 #include "app/shell/ScopedFlag.h"
 
 #include <QCheckBox>
@@ -93,8 +92,8 @@ void TForm1::IPSChange() { UpdateImageCount(); }
 void TForm1::RadioButton1Click()
 {
     // the conversion window owns its list; it refills it for the mode
-    if (RUN_FORM)
-        RUN_FORM->FillFormatList(RadioButton2->isChecked());
+    if (OutputModeChosen)
+        OutputModeChosen(RadioButton2->isChecked());
 }
 
 void TForm1::RUN_BUTTONClick()
@@ -113,8 +112,8 @@ void TForm1::RUN_BUTTONClick()
         }
         setCursor(Qt::ArrowCursor);
     }
-    if (Closing() || !RUN_FORM)
+    if (Closing() || !ShowConversion)
         return;
     RadioButton1Click();
-    RUN_FORM->exec();
+    ShowConversion();
 }

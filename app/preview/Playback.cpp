@@ -2,7 +2,7 @@
 // thread: the play loop and the seeks let pending events run between frames,
 // so Pause, Stop, a second Play or closing the window are handled inside
 // them and end them through Paused and StopRequested.
-#include "app/shell/MainWindow.h"
+#include "app/preview/MainWindow.h"
 #include "app/shell/ScopedFlag.h"
 #include "app/video/AVProbe.h"
 #include "app/video/FrameSeek.h"

@@ -1,7 +1,7 @@
 // The six two-digit time fields of the range. A time is taken only when the
 // edited field is full; the program's own writes are fenced by
 // FieldsUpdating, except the reset to "00", which counts as an edit.
-#include "app/shell/MainWindow.h"
+#include "app/preview/MainWindow.h"
 #include "app/video/AVProbe.h"
 
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 // The timeline strip, the two range markers and the Set Start / Set End
 // buttons. The strip's span of usable pixels covers the video's whole seconds.
 #include "app/preview/TimelineGeometry.h"
-#include "app/shell/MainWindow.h"
+#include "app/preview/MainWindow.h"
 #include "app/shell/RoundEven.h"
 #include "app/shell/ScopedFlag.h"
 #include "app/video/AVProbe.h"

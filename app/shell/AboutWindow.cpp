@@ -1,7 +1,7 @@
 #include "app/shell/AboutWindow.h"
 
 #include "app/assets/Art.h"
-#include "app/shell/MainWindow.h"
+#include "app/shell/DesktopOpen.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -74,6 +74,6 @@ bool Tabout_form::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void Tabout_form::Label2Click() { TForm1::OpenWithShell(QUrl(Label2->text())); }
+void Tabout_form::Label2Click() { framory::OpenWithShell(QUrl(Label2->text())); }
 
 void Tabout_form::KivButton2Click() { close(); }

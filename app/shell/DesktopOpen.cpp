@@ -1,5 +1,8 @@
 #include "app/shell/DesktopOpen.h"
 
+#include "app/shell/Messages.h"
+
+#include <QApplication>
 #include <QProcess>
 
 namespace framory {
@@ -43,5 +46,9 @@ void OpenOnDesktop(const QUrl& target, const std::function<void(const QString&)>
     });
     run->start();
 }
+
+std::function<void(const QUrl&)> OpenWithShell = [](const QUrl& url) {
+    OpenOnDesktop(url, [](const QString& text) { ShowMessage(QApplication::activeWindow(), text); });
+};
 
 } // namespace framory

@@ -21,4 +21,9 @@ void OpenOnDesktop(const QUrl& target,
                    const std::function<void(const QString&)>& failed,
                    const QString& opener = QStringLiteral("xdg-open"));
 
+// How the program's windows open addresses and files: OpenOnDesktop with a
+// message box over the active window when nothing opens the target.
+// Replaceable in tests.
+extern std::function<void(const QUrl&)> OpenWithShell;
+
 } // namespace framory

@@ -1,6 +1,6 @@
 #include "bench/convert/DialogAnswerer.h"
 
-#include "app/convert/ConfirmBox.h"
+#include "app/shell/ConfirmBox.h"
 #include "app/convert/ConversionWindow.h"
 
 #include <QAbstractButton>

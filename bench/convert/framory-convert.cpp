@@ -8,8 +8,8 @@
 
 #include "app/convert/ConversionWindow.h"
 #include "app/preview/EffectsWindow.h"
-#include "app/shell/MainWindow.h"
-#include "app/shell/ProgramStart.h"
+#include "app/preview/MainWindow.h"
+#include "app/ProgramStart.h"
 
 #include <QApplication>
 #include <QCheckBox>

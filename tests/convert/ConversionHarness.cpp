@@ -2,9 +2,9 @@
 
 #include "app/convert/SetupIni.h"
 
-#include "app/convert/ConfirmBox.h"
+#include "app/shell/ConfirmBox.h"
 #include "app/preview/EffectsWindow.h"
-#include "app/shell/ProgramStart.h"
+#include "app/ProgramStart.h"
 #include "app/video/AVProbe.h"
 
 #include <QAbstractItemView>

@@ -5,7 +5,7 @@
 #include "bench/convert/DialogAnswerer.h"
 
 #include "app/convert/ConversionWindow.h"
-#include "app/shell/MainWindow.h"
+#include "app/preview/MainWindow.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -3,7 +3,7 @@
 // nothing says so instead of offering to open the destination folder.
 #include "tests/convert/ConversionHarness.h"
 
-#include "app/convert/ConfirmBox.h"
+#include "app/shell/ConfirmBox.h"
 
 #include <QDir>
 #include <QFile>

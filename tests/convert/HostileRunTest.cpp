@@ -5,7 +5,7 @@
 // partial or temporary file is left behind.
 #include "tests/convert/ConversionHarness.h"
 
-#include "app/convert/ConfirmBox.h"
+#include "app/shell/ConfirmBox.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 // written file, the frame taken for each picture time, and write failures.
 #include "tests/convert/ConversionHarness.h"
 
-#include "app/convert/ConfirmBox.h"
+#include "app/shell/ConfirmBox.h"
 #include "app/video/AVProbe.h"
 
 #include <QCheckBox>

@@ -2,10 +2,9 @@
 // Driving the main window's preview: the program's windows made once per test
 // program, a video opened through the real Open button and dialog, and the
 // colour of the picture on screen.
-#include "app/convert/ConfirmBox.h"
+#include "app/shell/ConfirmBox.h"
 #include "app/preview/EffectsWindow.h"
-#include "app/shell/MainWindow.h"
-#include "app/shell/ProgramStart.h"
+#include "app/preview/MainWindow.h"
 #include "app/video/AVProbe.h"
 
 #include <QApplication>
@@ -54,7 +53,12 @@ inline void EnsureForms()
 {
     MakeIndexClip();
     if (!Form1) {
-        framory::CreateForms();
+        // The main window and the windows it opens itself, in the program's
+        // order; the conversion window is the conversion tests' own.
+        QApplication::setApplicationName(QStringLiteral("Framory"));
+        new TForm1;
+        new Tsure_Form;
+        new TForm3;
         Form1->ProgramFolder = QStringLiteral(FRAMORY_BIN_DIR "/");
     }
 }

@@ -1,6 +1,6 @@
 // The confirmation box: modes, answer flags, faces from the main window's
 // grid, the right button, the close button and the long-file-name rule.
-#include "app/convert/ConfirmBox.h"
+#include "app/shell/ConfirmBox.h"
 #include "ShellTestSupport.h"
 
 #include <QLabel>

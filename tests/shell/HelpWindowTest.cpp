@@ -3,7 +3,7 @@
 // exists, the contents lead to the pages, and the Help button opens it.
 #include "app/shell/ChmArchive.h"
 #include "app/shell/HelpWindow.h"
-#include "app/shell/MainWindow.h"
+#include "app/preview/MainWindow.h"
 #include "ShellTestSupport.h"
 
 #include <QMessageBox>

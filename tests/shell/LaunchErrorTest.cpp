@@ -2,7 +2,7 @@
 // program is built without any run path to the build's LibAV, so the
 // loader's fallback to the system's search order cannot find our own
 // libmyutil.so either: the opening really has no libraries to load.
-#include "app/shell/MainWindow.h"
+#include "app/preview/MainWindow.h"
 #include "app/video/AVProbe.h"
 #include "ShellTestSupport.h"
 #include "tests/support/UnloadedLibraryLeaks.h"

@@ -1,10 +1,10 @@
 // Start-up order, the main window's controls and initial state, its small
 // routines and its frame handlers.
-#include "app/convert/ConfirmBox.h"
+#include "app/shell/ConfirmBox.h"
 #include "app/convert/ConversionWindow.h"
 #include "app/preview/EffectsWindow.h"
 #include "app/shell/AboutWindow.h"
-#include "app/shell/MainWindow.h"
+#include "app/preview/MainWindow.h"
 #include "app/shell/SplashWindow.h"
 #include "app/assets/Art.h"
 #include "app/video/AVProbe.h"

@@ -1,8 +1,8 @@
 // Videos that come from outside the Open dialog: dropped on the main window.
 // They open exactly as one picked in the dialog does, and anything that is
 // not a local file is refused before it lands.
-#include "app/convert/ConfirmBox.h"
-#include "app/shell/MainWindow.h"
+#include "app/shell/ConfirmBox.h"
+#include "app/preview/MainWindow.h"
 #include "ShellTestSupport.h"
 
 #include <QDragEnterEvent>

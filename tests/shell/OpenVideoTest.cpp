@@ -1,7 +1,7 @@
 // Opening a video through the real open dialog: the information panel, the
 // state it derives, and the refusals.
-#include "app/convert/ConfirmBox.h"
-#include "app/shell/MainWindow.h"
+#include "app/shell/ConfirmBox.h"
+#include "app/preview/MainWindow.h"
 #include "app/video/AVProbe.h"
 #include "ShellTestSupport.h"
 

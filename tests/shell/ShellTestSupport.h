@@ -1,8 +1,8 @@
 #pragma once
 // Helpers for driving Framory's windows in tests: the program's windows made
 // once per test program, and answering modal windows from inside their loops.
-#include "app/shell/MainWindow.h"
-#include "app/shell/ProgramStart.h"
+#include "app/preview/MainWindow.h"
+#include "app/ProgramStart.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,6 +1,6 @@
 // The splash screen's fade, hold and click rules; the about box.
 #include "app/shell/AboutWindow.h"
-#include "app/shell/MainWindow.h"
+#include "app/preview/MainWindow.h"
 #include "app/shell/SplashWindow.h"
 #include "ShellTestSupport.h"
 

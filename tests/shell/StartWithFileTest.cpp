@@ -2,8 +2,8 @@
 // Framory"): a video opens after the splash as if chosen with the Open
 // button; the help file opens in the help window alone.
 #include "app/shell/HelpWindow.h"
-#include "app/shell/MainWindow.h"
-#include "app/shell/ProgramStart.h"
+#include "app/preview/MainWindow.h"
+#include "app/ProgramStart.h"
 #include "app/shell/SplashWindow.h"
 
 #include <QApplication>

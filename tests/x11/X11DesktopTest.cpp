@@ -2,10 +2,10 @@
 // manager (run-on-x11.sh): keys typed and pointer clicks made with xdotool
 // go through the window system, and window positions are read back from the
 // X server, not from the toolkit's own idea of them.
-#include "app/convert/ConfirmBox.h"
+#include "app/shell/ConfirmBox.h"
 #include "app/convert/ConversionWindow.h"
 #include "app/preview/EffectsWindow.h"
-#include "tests/preview/PreviewTestSupport.h"
+#include "tests/support/ProgramForms.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -118,7 +118,7 @@ class Desktop : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        EnsureForms();
+        EnsureProgramForms();
         ASSERT_TRUE(Form1->probe->AVLibLoaded() || Form1->probe->LoadAVLib(QStringLiteral(FRAMORY_LIBAV_DIR)));
         Form1->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));

@@ -1,4 +1,4 @@
-#include "app/convert/OutputEffect.h"
+#include "app/preview/OutputEffect.h"
 
 #include "app/assets/EffectTable.h"
 #include "platform/picture/Effects.h"

@@ -7,6 +7,7 @@
 #include "app/shell/WindowLook.h"
 
 #include <QDialog>
+#include <QImage>
 #include <QString>
 
 #include <cstdint>
@@ -44,7 +45,7 @@ public:
     void KivButton2Click();
     void Image1MouseDown();
 
-    // Face columns of the main window's button grid.
+    // Face columns of the answer-button grid (the main window's button art).
     enum Face { Normal = 0, Hover = 75, Pressed = 150, Disabled = 225 };
     void PaintFace(TKivImage* button, Face face);
 
@@ -58,6 +59,8 @@ protected:
 private:
     int SourceRow(const TKivImage* button) const;
     void Answer(TKivImage* button);
+    // The grid of 75 x 29 answer-button faces.
+    QImage faces_;
 };
 
 extern Tsure_Form* sure_Form;

@@ -10,7 +10,8 @@ class QApplication;
 namespace framory {
 
 // Creates Form1, RUN_FORM, about_form, logo_flash, sure_Form and Form3, in
-// that order (each window's creation handler runs before the next exists).
+// that order (each window's creation handler runs before the next exists),
+// and gives the main window's Run button to the conversion window.
 void CreateForms();
 
 // Class names of the windows in the order CreateForms made them.

@@ -251,8 +251,13 @@ public:
     void IPSChange();
     void RadioButton1Click();
     void RUN_BUTTONClick();
+    // The conversion side, attached by the program start: the output mode
+    // chosen with the radio buttons (true: one animated GIF), and the Run
+    // button once the range's start is on screen. Unset, both do nothing.
+    std::function<void(bool animatedGif)> OutputModeChosen;
+    std::function<void()> ShowConversion;
 
-    // ---- capture (app/convert)
+    // ---- capture
     void CAP_BUTTONClick();
 
     // Long loops that use the probe hold one of these, so that closing the
@@ -270,7 +275,8 @@ public:
     bool Closing() const { return closing_; }
 
     // Opens addresses and files through the desktop; replaceable in tests.
-    static std::function<void(const QUrl&)> OpenWithShell;
+    // The same as framory::OpenWithShell, which the about box uses too.
+    static std::function<void(const QUrl&)>& OpenWithShell;
     // Shows a help file in the help window; replaceable in tests.
     static std::function<void(const QString&)> ShowHelpFile;
 

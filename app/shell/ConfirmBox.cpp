@@ -1,7 +1,6 @@
-#include "app/convert/ConfirmBox.h"
+#include "app/shell/ConfirmBox.h"
 
 #include "app/assets/Art.h"
-#include "app/shell/MainWindow.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -78,6 +77,7 @@ Tsure_Form::Tsure_Form() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint
     Label1->setStyleSheet(QStringLiteral("background: transparent; color: #1f2328;"));
     Label1->move(56, 70);
 
+    faces_ = framory::LoadArt("main_button3");
     OK_button = MakeAnswer(this, "OK_button");
     YESALL_button = MakeAnswer(this, "YESALL_button");
     NO_button = MakeAnswer(this, "NO_button");
@@ -135,8 +135,8 @@ void Tsure_Form::PaintFace(TKivImage* button, Face face)
 {
     QImage& canvas = button->PictureCanvas();
     QPainter p(&canvas);
-    if (Form1 && !Form1->main_button3->Picture().isNull())
-        p.drawImage(QRect(0, 0, 75, 29), Form1->main_button3->Picture(), QRect(int(face), SourceRow(button), 75, 29));
+    if (!faces_.isNull())
+        p.drawImage(QRect(0, 0, 75, 29), faces_, QRect(int(face), SourceRow(button), 75, 29));
     p.end();
     button->repaint();
 }

@@ -1,7 +1,7 @@
 // Capturing the frame on screen to one picture file.
-#include "app/convert/ConfirmBox.h"
-#include "app/convert/OutputEffect.h"
-#include "app/shell/MainWindow.h"
+#include "app/shell/ConfirmBox.h"
+#include "app/preview/OutputEffect.h"
+#include "app/preview/MainWindow.h"
 #include "app/shell/Messages.h"
 #include "app/video/AVProbe.h"
 

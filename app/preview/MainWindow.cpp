@@ -1,4 +1,4 @@
-#include "app/shell/MainWindow.h"
+#include "app/preview/MainWindow.h"
 
 #include "app/assets/Art.h"
 #include "app/shell/AboutWindow.h"
@@ -36,9 +36,7 @@
 
 TForm1* Form1 = nullptr;
 
-std::function<void(const QUrl&)> TForm1::OpenWithShell = [](const QUrl& url) {
-    framory::OpenOnDesktop(url, [](const QString& text) { framory::ShowMessage(QApplication::activeWindow(), text); });
-};
+std::function<void(const QUrl&)>& TForm1::OpenWithShell = framory::OpenWithShell;
 std::function<void(const QString&)> TForm1::ShowHelpFile = [](const QString& file) {
     framory::ShowHelpWindow(file, Form1);
 };

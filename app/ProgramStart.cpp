@@ -1,13 +1,13 @@
-#include "app/shell/ProgramStart.h"
+#include "app/ProgramStart.h"
 
 #include "app/assets/Art.h"
-#include "app/convert/ConfirmBox.h"
+#include "app/shell/ConfirmBox.h"
 #include "app/convert/ConversionWindow.h"
 #include "app/preview/EffectsWindow.h"
 #include "app/shell/AboutWindow.h"
 #include "app/shell/ChmArchive.h"
 #include "app/shell/HelpWindow.h"
-#include "app/shell/MainWindow.h"
+#include "app/preview/MainWindow.h"
 #include "app/shell/SplashWindow.h"
 #include "app/shell/WindowLook.h"
 
@@ -37,6 +37,7 @@ void CreateForms()
     Order() << QStringLiteral("TForm1");
     new TRUN_FORM;
     Order() << QStringLiteral("TRUN_FORM");
+    AttachRunButton(*Form1);
     new Tabout_form;
     Order() << QStringLiteral("Tabout_form");
     new Tlogo_flash;
