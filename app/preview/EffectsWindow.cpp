@@ -2,8 +2,6 @@
 
 #include "app/assets/Art.h"
 #include "app/preview/PreviewEffects.h"
-#include "app/preview/MainWindow.h"
-#include "app/video/AVProbe.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -101,7 +99,7 @@ void TForm3::SlideOut()
 {
     EffectsDocked = false;
     int x = width();
-    const QWidget* main = Form1;
+    const QWidget* main = Host ? Host->DockWindow() : nullptr;
     if (main)
         move(this->x(), main->y());
     while (x > 0) {
@@ -118,7 +116,7 @@ void TForm3::SlideOut()
 void TForm3::SlideIn()
 {
     EffectsDocked = false;
-    const QWidget* main = Form1;
+    const QWidget* main = Host ? Host->DockWindow() : nullptr;
     if (main)
         move(this->x(), main->y());
     int x = 0;
@@ -138,8 +136,8 @@ void TForm3::ShowDocked()
     EffectsDocked = false;
     show();
     setMask(SlideRegion(0, width(), height()));
-    if (Form1)
-        move(Form1->x() + Form1->width() - 2, Form1->y());
+    if (const QWidget* main = Host ? Host->DockWindow() : nullptr)
+        move(main->x() + main->width() - 2, main->y());
     raise();
     EffectsDocked = true;
 }
@@ -149,20 +147,11 @@ void TForm3::KivButton1Click(TKivButton* sender)
     const int tag = sender ? sender->property("Tag").toInt() : 0;
     if (tag < 0 || tag >= framory::kEffectCount)
         return;
-    if (Form1) {
-        Form1->Label11->setText(QString::fromLatin1(framory::kEffectNames[tag]));
-        Form1->Label11->adjustSize();
-        Form1->effects_Image->SetPicture(Form1->ImageList1.value(tag), false);
-        Form1->effects_Image->update();
-    }
+    if (Host)
+        Host->NameEffect(tag);
     SlideIn();
-    // The frame on screen takes the new effect at once, from a clean copy of
-    // the decoded frame so that no earlier effect stays in it.
-    if (Form1 && Form1->probe && !Form1->Closing()) {
-        TForm1::ProbeUse use(*Form1);
-        Form1->FrameCopy = Form1->probe->FrameBitmap();
-        Form1->RenderFrameCopy();
-    }
+    if (Host)
+        Host->ShowEffectOnFrame();
     close();
 }
 
@@ -174,8 +163,8 @@ void TForm3::KivButton4Click()
 
 void TForm3::FormClose()
 {
-    if (Form1)
-        Form1->KivButton1->setEnabled(true);
+    if (Host)
+        Host->EffectsClosed();
 }
 
 void TForm3::closeEvent(QCloseEvent* e)
@@ -192,12 +181,13 @@ void TForm3::moveEvent(QMoveEvent* e)
 
 void TForm3::WMMove()
 {
-    if (!EffectsDocked || !Form1)
+    QWidget* main = Host ? Host->DockWindow() : nullptr;
+    if (!EffectsDocked || !main)
         return;
-    const QPoint target(x() - Form1->width() + 2, y());
-    if (Form1->pos() == target)
+    const QPoint target(x() - main->width() + 2, y());
+    if (main->pos() == target)
         return;
     EffectsDocked = false;
-    Form1->move(target);
+    main->move(target);
     EffectsDocked = true;
 }

@@ -13,12 +13,30 @@
 // 2 pixels inside the main window's right edge and both tops level.
 extern bool EffectsDocked;
 
+// What the effects window asks of the window it docks to. The main window is
+// that host and hands itself over each time it opens the panel, so the panel
+// knows nothing else of the main window.
+class EffectsHost {
+public:
+    virtual QWidget* DockWindow() = 0;
+    // An effect was chosen: show its name and picture.
+    virtual void NameEffect(int effect) = 0;
+    // The panel has slid in: show the frame on screen with the new effect.
+    virtual void ShowEffectOnFrame() = 0;
+    // The panel closed: the button that opens it works again.
+    virtual void EffectsClosed() = 0;
+
+protected:
+    ~EffectsHost() = default;
+};
+
 class TForm3 : public QWidget {
 public:
     TForm3();
     ~TForm3() override;
 
     TSkinImage* Image1;
+    EffectsHost* Host = nullptr;
     // KivButton1..KivButton13 of the design; index = the button's number.
     std::array<TKivButton*, 14> KivButton{};
 

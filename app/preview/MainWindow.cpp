@@ -217,6 +217,8 @@ TForm1::~TForm1()
     ReleaseOwnedObjects();
     if (Form1 == this)
         Form1 = nullptr;
+    if (Form3 && Form3->Host == this)
+        Form3->Host = nullptr;
 }
 
 void TForm1::CreateControls()
@@ -768,6 +770,28 @@ void TForm1::KivButton1Click()
     if (!Form3)
         return;
     KivButton1->setEnabled(false);
+    Form3->Host = this;
     Form3->show();
     Form3->SlideOut();
 }
+
+void TForm1::NameEffect(int effect)
+{
+    Label11->setText(QString::fromLatin1(framory::kEffectNames[effect]));
+    Label11->adjustSize();
+    effects_Image->SetPicture(ImageList1.value(effect), false);
+    effects_Image->update();
+}
+
+void TForm1::ShowEffectOnFrame()
+{
+    // The frame on screen takes the new effect at once, from a clean copy of
+    // the decoded frame so that no earlier effect stays in it.
+    if (!probe || Closing())
+        return;
+    ProbeUse use(*this);
+    FrameCopy = probe->FrameBitmap();
+    RenderFrameCopy();
+}
+
+void TForm1::EffectsClosed() { KivButton1->setEnabled(true); }

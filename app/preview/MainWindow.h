@@ -4,6 +4,7 @@
 // the conversion settings. It owns the video probe and the state every other
 // part of the main program reads (range, rate, size, video facts, flags).
 // The frame lives here; its video handlers live in app/preview.
+#include "app/preview/EffectsWindow.h"
 #include "app/shell/KivButton.h"
 #include "app/shell/WindowLook.h"
 #include "platform/bitmap/Bitmap.h"
@@ -65,7 +66,7 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
 };
 
-class TForm1 : public QWidget {
+class TForm1 : public QWidget, public EffectsHost {
 public:
     TForm1();
     ~TForm1() override;
@@ -198,6 +199,11 @@ public:
     void EMAIL_BUTTONClick();
     void ABOUT_BUTTONClick();
     void KivButton1Click();
+    // As the effects window's host.
+    QWidget* DockWindow() override { return this; }
+    void NameEffect(int effect) override;
+    void ShowEffectOnFrame() override;
+    void EffectsClosed() override;
     void displayClick();
     void WMMove();
 
