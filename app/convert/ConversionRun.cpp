@@ -6,6 +6,7 @@
 #include "app/convert/OutputEffect.h"
 #include "app/shell/MainWindow.h"
 #include "app/video/AVProbe.h"
+#include "app/video/FrameScaler.h"
 #include "app/video/FrameSeek.h"
 
 #include "platform/picture/GifAnimation.h"
@@ -224,6 +225,8 @@ void TRUN_FORM::RunConversion()
     const bool slowRate = ips <= 0.3;
     const framory::ResampleFilter filter = framory::FilterOfIndex(f.ComboBox1->currentIndex());
     framory::PictureComponent& picture = f.save_image;
+    framory::TFrameScaler frameScaler;
+    const framory::ScalerFilter scalerFilter = framory::scalerFilterOf(filter);
 
     // The preview's seek leaves the frame after the one at the start time on
     // screen; picture 0 is taken, like every other, from the first frame at
@@ -277,10 +280,15 @@ void TRUN_FORM::RunConversion()
             ++lastRun_.repeated, lastRun_.repeatedFrom = f.probe->FrameBitmapTime();
         QString failure;
         try {
-            const framory::Bitmap& frame = f.probe->FrameBitmap();
-            if (frame.isEmpty())
+            // An animation's pictures come straight from the decoder's
+            // pixels at the output size, in one scaling pass.
+            framory::Bitmap scaled;
+            if (animatedGif &&
+                frameScaler.ScaleInto(*f.probe, outWidth, outHeight, scalerFilter.flags, scalerFilter.param, scaled)) {
+                picture.setBitmap(std::move(scaled));
+            } else if (const framory::Bitmap& frame = f.probe->FrameBitmap(); frame.isEmpty()) {
                 throw std::runtime_error("no frame could be decoded");
-            if (f.VideoWidth != f.pic_width->value() || f.VideoHeight != f.pic_height->value()) {
+            } else if (f.VideoWidth != f.pic_width->value() || f.VideoHeight != f.pic_height->value()) {
                 picture.setBitmap(framory::resample(frame, outWidth, outHeight, filter));
             } else {
                 if (writes)
