@@ -7,6 +7,7 @@
 #include "app/preview/MainWindow.h"
 #include "app/shell/RoundEven.h"
 #include "app/video/AVProbe.h"
+#include "app/video/FrameScaler.h"
 #include "app/video/FrameSeek.h"
 
 #include "platform/picture/GifAnimation.h"
@@ -137,6 +138,9 @@ struct TRUN_FORM::RunState {
     int outWidth = 0;
     int outHeight = 0;
     framory::ResampleFilter filter = framory::ResampleFilter::None;
+    // an animation's pictures are scaled straight from the decoded frame
+    framory::TFrameScaler frameScaler;
+    framory::ScalerFilter scalerFilter;
 
     // the animation's frames, or the workers that write numbered pictures
     std::unique_ptr<framory::GifAnimation> animation;
@@ -256,6 +260,7 @@ void TRUN_FORM::ReadRunSettings(RunState& run)
     run.step = ips > 0 ? RoundEven(1.0 / ips * 1000000.0) : 0;
     run.slowRate = ips <= 0.3;
     run.filter = framory::FilterOfIndex(f.ComboBox1->currentIndex());
+    run.scalerFilter = framory::scalerFilterOf(run.filter);
 }
 
 // The animation of the chosen quality; false when the user declines the
@@ -384,10 +389,15 @@ QString TRUN_FORM::TakePicture(RunState& run)
     if (!f.probe->FrameReady() && !f.probe->FrameBitmap().isEmpty())
         ++lastRun_.repeated, lastRun_.repeatedFrom = f.probe->FrameBitmapTime();
     try {
-        const framory::Bitmap& frame = f.probe->FrameBitmap();
-        if (frame.isEmpty())
+        // An animation's pictures come straight from the decoder's pixels at
+        // the output size, in one scaling pass.
+        framory::Bitmap scaled;
+        if (run.animatedGif && run.frameScaler.ScaleInto(*f.probe, run.outWidth, run.outHeight, run.scalerFilter.flags,
+                                                         run.scalerFilter.param, scaled)) {
+            picture.setBitmap(std::move(scaled));
+        } else if (const framory::Bitmap& frame = f.probe->FrameBitmap(); frame.isEmpty()) {
             throw std::runtime_error("no frame could be decoded");
-        if (f.VideoWidth != f.pic_width->value() || f.VideoHeight != f.pic_height->value()) {
+        } else if (f.VideoWidth != f.pic_width->value() || f.VideoHeight != f.pic_height->value()) {
             picture.setBitmap(framory::resample(frame, run.outWidth, run.outHeight, run.filter));
         } else {
             if (run.writes)

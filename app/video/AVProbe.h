@@ -253,6 +253,13 @@ public:
     // Stream whose decoder is open; -1 when none.
     int OpenDecoderStream() const { return m_decoderStream; }
 
+    // The decoded frame FrameBitmap is made from, as the decoder gave it
+    // (without pixels once the file is closed; null before the first read),
+    // and how it is turned to stand upright: for a caller that brings it to
+    // another size in one pass (TFrameScaler).
+    const AVFrame* DecodedFrame() const { return m_pending; }
+    const TDisplayOrientation& Orientation() const { return m_orientation; }
+
 private:
     // The steps of ReadFrame. Each one that ends the read sets the working
     // bitmap as the read's answer.

@@ -14,6 +14,7 @@ extern "C" {
 #include <libavutil/log.h>
 #include <libavutil/mathematics.h>
 #include <libavutil/mem.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
@@ -93,12 +94,15 @@ unsigned avfilter_version();
     X(av_frame_unref)             \
     X(av_frame_move_ref)          \
     X(av_image_get_buffer_size)   \
-    X(av_image_fill_arrays)
+    X(av_image_fill_arrays)       \
+    X(av_pix_fmt_desc_get)
 
 #define FRAMORY_SWSCALE_EXPORTS(X) \
     X(sws_getCachedContext)        \
     X(sws_scale)                   \
-    X(sws_freeContext)
+    X(sws_freeContext)             \
+    X(sws_setColorspaceDetails)    \
+    X(sws_getCoefficients)
 
 #define FRAMORY_MYUTIL_EXPORTS(X) \
     X(my_fclose)                  \

@@ -17,12 +17,17 @@
 #   CLIPS               "hd sd" (default), or one of them
 #   JOBS                "1 2 3 4 5 6 7" (default), or a subset
 #   KEEP_OUTPUT=1       keep the last run's pictures under the cache folder
+#   FRAMORY_GIF_REFERENCE=png  measure Framory's GIFs against the same job
+#                       written as PNGs (for builds before the animation's
+#                       pictures were scaled from the decoded frame)
 #
 # The animated GIF jobs also show each GIF's size and mean PSNR (RGB, over
 # all frames) against the pictures its program made before reducing them to
-# a palette: Framory's are the same job written as PNGs, ffmpeg's its own fps
-# and Lanczos scaling of the clip (the two scalers and colour conversions
-# differ slightly, so each GIF is measured against its own pictures). Job 7
+# a palette: Framory's are the first frame at or after each picture time,
+# scaled as it scales them (see make_framory_reference), ffmpeg's its own fps
+# and Lanczos scaling of the clip (the two pick some frames differently and
+# scale chroma differently, so each GIF is measured against its own
+# pictures). Job 7
 # also runs gifski (from ffmpeg's pictures as PNGs, as gifski reads them; its
 # wall time excludes making them) when a gifski is on the PATH, at its
 # default quality and at quality 100; it is skipped otherwise.
@@ -140,14 +145,25 @@ make_reference() {
   "${ff[@]}" -t 10 -i "$1" -vf "fps=10,scale=$2:flags=lanczos,format=rgb24" -c:v rawvideo -f nut "$3"
 }
 
-# Framory's pictures of GIF job $1 on input $2, as a NUT file $3: the same
-# job written as a PNG series.
+# Framory's pictures of GIF job $1 on input $2, as a NUT file $3. An
+# animation's pictures are the first frame at or after each picture time (10
+# per second from 0), scaled from the decoded pixels in one pass with Lanczos,
+# accurate rounding and full chroma: ffmpeg makes the same pixels with the
+# select and scale filters below. FRAMORY_GIF_REFERENCE=png takes the same job
+# written as a PNG series instead, which is what builds that resized the
+# full-size picture gave their animations.
 make_framory_reference() {
-  local dir=$work/framory-pngs
-  rm -rf "$dir"; mkdir -p "$dir"
-  # shellcheck disable=SC2046
-  "$framory" "$2" "$dir" $(framory_args "$1" | sed 's/--format animgif/--format png/; s/--gif [a-z]*//') >/dev/null
-  "${ff[@]}" -pattern_type glob -i "$dir/*.png" -vf format=rgb24 -c:v rawvideo -f nut "$3"
+  if [ "${FRAMORY_GIF_REFERENCE:-}" = png ]; then
+    local dir=$work/framory-pngs
+    rm -rf "$dir"; mkdir -p "$dir"
+    # shellcheck disable=SC2046
+    "$framory" "$2" "$dir" $(framory_args "$1" | sed 's/--format animgif/--format png/; s/--gif [a-z]*//') >/dev/null
+    "${ff[@]}" -pattern_type glob -i "$dir/*.png" -vf format=rgb24 -c:v rawvideo -f nut "$3"
+    return
+  fi
+  local first="isnan(prev_t)+gt(floor(10*t+1e-6)\,floor(10*prev_t+1e-6))"
+  "${ff[@]}" -t 10 -i "$2" -vf "select='$first',scale=$(gif_size "$1"):flags=lanczos+accurate_rnd+full_chroma_int+full_chroma_inp,format=rgb24" \
+    -fps_mode passthrough -c:v rawvideo -f nut "$3"
 }
 
 # Mean PSNR of GIF $1 against reference $2, frames paired in order.

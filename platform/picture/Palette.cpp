@@ -3,6 +3,7 @@
 #include "platform/picture/PixelFormat.h"
 
 #include <libimagequant.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <array>
@@ -366,6 +367,23 @@ Bitmap toIndexed(const Bitmap& picture, int depth)
     return repack(quantize(picture, static_cast<int>(capacity), true), depth);
 }
 
+// Runs the quantiser's loops for the shared palette on the calling thread
+// alone. Its OpenMP team spins on the other core between the many short
+// loops of a palette search and after each picture's colour count, where the
+// decoder and the mapping threads have work: with one thread the search takes
+// less than half the processor time, and no longer on a busy machine. The
+// thread's own setting comes back afterwards.
+class OneQuantiserThread {
+public:
+    OneQuantiserThread() : m_before(omp_get_max_threads()) { omp_set_num_threads(1); }
+    ~OneQuantiserThread() { omp_set_num_threads(m_before); }
+    OneQuantiserThread(const OneQuantiserThread&) = delete;
+    OneQuantiserThread& operator=(const OneQuantiserThread&) = delete;
+
+private:
+    int m_before;
+};
+
 struct SharedPaletteQuantizer::State {
     LiqAttr attr;
     liq_histogram* histogram = nullptr;
@@ -396,6 +414,7 @@ void SharedPaletteQuantizer::addPicture(const Bitmap& picture)
     const Bitmap converted = picture.bitsPerPixel() == 24 ? Bitmap{} : toBgr24(picture);
     const Bitmap& pic = picture.bitsPerPixel() == 24 ? picture : converted;
     liq_image* image = liqImageOf(m_state->attr.attr, pic);
+    const OneQuantiserThread oneThread;
     const liq_error e = liq_histogram_add_image(m_state->histogram, m_state->attr.attr, image);
     liq_image_destroy(image);
     if (e != LIQ_OK)
@@ -406,6 +425,7 @@ const std::vector<PaletteEntry>& SharedPaletteQuantizer::palette()
 {
     if (!m_state->made) {
         liq_result* result = nullptr;
+        const OneQuantiserThread oneThread;
         if (liq_histogram_quantize(m_state->histogram, m_state->attr.attr, &result) != LIQ_OK)
             throw std::runtime_error("colour quantisation failed");
         const liq_palette* pal = liq_get_palette(result);

@@ -13,6 +13,26 @@ extern "C" {
 
 namespace framory {
 
+ScalerFilter scalerFilterOf(ResampleFilter filter)
+{
+    ScalerFilter s;
+    s.flags = SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
+    s.param[0] = s.param[1] = SWS_PARAM_DEFAULT;
+    switch (filter) {
+    case ResampleFilter::BSpline:
+        s.flags |= SWS_BICUBIC;
+        s.param[0] = 1.0; // B
+        s.param[1] = 0.0; // C
+        break;
+    case ResampleFilter::Lanczos3:
+        s.flags |= SWS_LANCZOS;
+        s.param[0] = 3.0;
+        break;
+    case ResampleFilter::None: s.flags |= SWS_POINT; break;
+    }
+    return s;
+}
+
 Bitmap resample(const Bitmap& picture, int width, int height, ResampleFilter filter)
 {
     if (width < 1 || height < 1)
@@ -22,20 +42,9 @@ Bitmap resample(const Bitmap& picture, int width, int height, ResampleFilter fil
     const Bitmap converted = picture.bitsPerPixel() == 24 ? Bitmap{} : toBgr24(picture);
     const Bitmap& src = picture.bitsPerPixel() == 24 ? picture : converted;
 
-    int flags = SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
-    double param[2] = {SWS_PARAM_DEFAULT, SWS_PARAM_DEFAULT};
-    switch (filter) {
-    case ResampleFilter::BSpline:
-        flags |= SWS_BICUBIC;
-        param[0] = 1.0; // B
-        param[1] = 0.0; // C
-        break;
-    case ResampleFilter::Lanczos3:
-        flags |= SWS_LANCZOS;
-        param[0] = 3.0;
-        break;
-    case ResampleFilter::None: flags |= SWS_POINT; break;
-    }
+    const ScalerFilter scaler = scalerFilterOf(filter);
+    const int flags = scaler.flags;
+    const double* param = scaler.param;
     // A run resamples every picture with the same sizes and filter: the
     // scaler (whose filter tables take a while to build) and the plane
     // buffers are kept per thread and reused while they fit.

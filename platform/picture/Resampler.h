@@ -13,4 +13,13 @@ namespace framory {
 // std::runtime_error when the scaler refuses.
 Bitmap resample(const Bitmap& picture, int width, int height, ResampleFilter filter);
 
+// The scaler's flags and filter parameters for a filter, as resample() uses
+// them: accurate rounding and chroma at full resolution, so a caller that
+// scales video frames itself filters them the same way.
+struct ScalerFilter {
+    int flags = 0;
+    double param[2] = {0, 0};
+};
+ScalerFilter scalerFilterOf(ResampleFilter filter);
+
 } // namespace framory

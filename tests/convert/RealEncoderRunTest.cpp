@@ -10,7 +10,12 @@
 
 #include "app/convert/ConversionWindow.h"
 
+#include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QImage>
+#include <QImageReader>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QLabel>
 
 #include <cmath>
@@ -72,6 +77,49 @@ INSTANTIATE_TEST_SUITE_P(Clips,
                          RealEncoderRun,
                          ::testing::ValuesIn(indexclips::kRealEncoderClips),
                          indexclips::CaseName);
+
+// An animation takes its pictures straight from the decoded frame, scaled
+// to the output size: each of its frames must still be the first frame at or
+// after its time, read forward and seeking.
+TEST_F(ConversionTest, AnimationFramesAreTheFirstFrameAtOrAfterTheirTimes)
+{
+    struct AnimatedModeWhileRunning {
+        AnimatedModeWhileRunning() { Form1->RadioButton2->setChecked(true); }
+        ~AnimatedModeWhileRunning()
+        {
+            Form1->RadioButton1->setChecked(true);
+            Form1->pic_width->setValue(Form1->VideoWidth);
+            Form1->pic_height->setValue(Form1->VideoHeight);
+        }
+    } animated;
+    int n = 0;
+    for (const char* name : {"h264_bframes_offset.ts", "vp9_vfr.webm"}) {
+        const QString clip = QString::fromLatin1(name);
+        const std::vector<std::int64_t> times = indexclips::Times(clip);
+        ASSERT_FALSE(times.empty()) << name;
+        Open(indexclips::Path(clip));
+        Form1->CheckBox5->setChecked(false);
+        Form1->CheckBox5Click();
+        Form1->pic_width->setValue(96); // three quarters of the clip's width, half its height
+        Form1->pic_height->setValue(48);
+        for (const RunCase& c : {RunCase{1100000, 2000000, 5}, RunCase{450000, 5000000, 0.3}}) {
+            const QString folder = Out(QStringLiteral("gif%1").arg(n++));
+            Range(c.start, c.start + c.length, c.ips);
+            RunTo(folder, 0, [](TRUN_FORM* f) { f->RadioButton3->click(); }); // "Best"
+            const QStringList files = Files(folder);
+            ASSERT_EQ(files.size(), 1) << name;
+            QImageReader gif(folder + QLatin1Char('/') + files[0]);
+            const std::int64_t step = std::llround(1000000.0 / c.ips);
+            int r = 0;
+            for (QImage frame; gif.read(&frame); ++r) {
+                EXPECT_EQ(frame.size(), QSize(96, 48)) << name;
+                EXPECT_EQ(indexclips::NumberShown(frame), indexclips::FirstAtOrAfter(times, c.start + r * step))
+                    << name << " at " << c.ips << ", picture " << r;
+            }
+            EXPECT_EQ(r, int(std::nearbyint(c.length / 1e6 * c.ips))) << name;
+        }
+    }
+}
 
 // Clips shorter than a second open with their own length, and a run over
 // them takes at least one picture.

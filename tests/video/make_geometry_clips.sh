@@ -54,3 +54,7 @@ make antitranspose_100x48.mp4 eval 'cp upright_100x48.mp4 "$tmp" && set_matrix "
 # far over it once its rows are padded to whole blocks.
 make narrow_2x1200000.mkv eval 'ff -f lavfi -i color=c=red:size=2x1200000:rate=1:duration=1 -frames:v 1 -pix_fmt gray \
     -c:v ffv1 "$tmp"'
+
+# Tagged as BT.709 with full-range samples: the scaler must read the tags.
+make bt709_full_96x54.mp4 eval 'ff -f lavfi -i "$(src 96x54)" -c:v libx264 -preset ultrafast -pix_fmt yuv420p \
+    -color_range pc -colorspace bt709 -color_primaries bt709 -color_trc bt709 "$tmp"'
