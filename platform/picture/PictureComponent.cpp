@@ -1,7 +1,7 @@
 #include "platform/picture/PictureComponent.h"
 
 #include "platform/picture/Effects.h"
-#include "platform/picture/ImageWriter.h"
+#include "platform/picture/SavePicture.h"
 #include "platform/picture/PixelFormat.h"
 #include "platform/picture/Resampler.h"
 

@@ -1,6 +1,6 @@
 #include "PictureTestSupport.h"
 
-#include "platform/picture/ImageWriter.h"
+#include "platform/picture/SavePicture.h"
 #include "platform/picture/PictureComponent.h"
 #include "platform/picture/PixelFormat.h"
 

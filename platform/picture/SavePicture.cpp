@@ -1,4 +1,4 @@
-#include "platform/picture/ImageWriter.h"
+#include "platform/picture/SavePicture.h"
 
 #include "platform/picture/AtomicFile.h"
 #include "platform/picture/Writers.h"
