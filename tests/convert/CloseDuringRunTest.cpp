@@ -22,27 +22,9 @@ using namespace previewtest;
 
 namespace {
 
-void DeleteForms()
-{
-    delete Form3;
-    delete sure_Form;
-    delete about_form;
-    delete logo_flash;
-    delete RUN_FORM;
-    delete Form1;
-}
-
-void OpenFresh(const QString& file)
-{
-    EnsureProgramForms();
-    ASSERT_TRUE(Form1->probe->AVLibLoaded() || Form1->probe->LoadAVLib(QStringLiteral(FRAMORY_LIBAV_DIR)));
-    ASSERT_TRUE(OpenVideo(file));
-    Form1->show();
-}
-
 TEST(CloseDuringLoop, ClosingDuringAConversionRunStopsItAndKeepsEveryPictureTaken)
 {
-    OpenFresh(kClip10_9);
+    OpenFresh(kClip10_9, EnsureProgramForms);
     QTemporaryDir out;
     ASSERT_TRUE(out.isValid());
     Form1->StartTime = 0;
@@ -77,7 +59,7 @@ TEST(CloseDuringLoop, ClosingDuringAConversionRunStopsItAndKeepsEveryPictureTake
     EXPECT_EQ(files.size(), run.written); // every picture taken is written, and whole
     for (const QString& name : files)
         EXPECT_EQ(QImage(out.filePath(name)).size(), QSize(160, 120)) << name.toStdString();
-    DeleteForms();
+    DeleteProgramForms();
 }
 
 } // namespace

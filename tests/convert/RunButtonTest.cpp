@@ -18,26 +18,12 @@ using namespace previewtest;
 
 namespace {
 
-class Settings : public ::testing::Test {
+class Settings : public MainWindowSettings {
 protected:
     void SetUp() override
     {
         EnsureProgramForms();
-        Form1->show();
-        Form1->CheckBox5->setChecked(true);
-        Form1->CheckBox5Click();
-    }
-    void TearDown() override
-    {
-        Form1->IPS->setValue(1);
-        Form1->RadioButton1->setChecked(true);
-    }
-
-    static void Type(QSpinBox* field, const QString& text)
-    {
-        field->setFocus();
-        field->selectAll();
-        QTest::keyClicks(field, text);
+        MainWindowSettings::SetUp();
     }
 };
 

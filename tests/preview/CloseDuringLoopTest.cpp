@@ -18,23 +18,6 @@ using namespace previewtest;
 
 namespace {
 
-void DeleteForms()
-{
-    delete Form3;
-    delete sure_Form;
-    delete about_form;
-    delete logo_flash;
-    delete Form1;
-}
-
-void OpenFresh(const QString& file)
-{
-    EnsureForms();
-    ASSERT_TRUE(Form1->probe->AVLibLoaded() || Form1->probe->LoadAVLib(QStringLiteral(FRAMORY_LIBAV_DIR)));
-    ASSERT_TRUE(OpenVideo(file));
-    Form1->show();
-}
-
 TEST(CloseDuringLoop, ClosingDuringPlaybackEndsTheLoopBeforeTheProbeGoes)
 {
     OpenFresh(kIndexClip);

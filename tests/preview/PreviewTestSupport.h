@@ -2,12 +2,17 @@
 // Driving the main window's preview: the program's windows made once per test
 // program, a video opened through the real Open button and dialog, and the
 // colour of the picture on screen.
+#include "app/shell/AboutWindow.h"
 #include "app/shell/ConfirmBox.h"
+#include "app/shell/SplashWindow.h"
 #include "app/preview/EffectsWindow.h"
 #include "app/preview/MainWindow.h"
 #include "app/video/AVProbe.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QRadioButton>
 #include <QElapsedTimer>
 #include <QDebug>
 #include <QFileDialog>
@@ -22,6 +27,8 @@
 
 #include <functional>
 #include <memory>
+
+#include <gtest/gtest.h>
 
 namespace previewtest {
 
@@ -62,6 +69,37 @@ inline void EnsureForms()
         Form1->ProgramFolder = QStringLiteral(FRAMORY_BIN_DIR "/");
     }
 }
+
+// Closing-window tests end the program's windows and make them again; a
+// window the main window does not know of itself (the conversion window)
+// goes right before the main window.
+inline void DeleteForms(QWidget* beforeMainWindow = nullptr)
+{
+    delete Form3;
+    delete sure_Form;
+    delete about_form;
+    delete logo_flash;
+    delete beforeMainWindow;
+    delete Form1;
+}
+
+// The main window shown with the proportion lock on; afterwards the rate and
+// the output mode are back where the next test expects them.
+class MainWindowSettings : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureForms();
+        Form1->show();
+        Form1->CheckBox5->setChecked(true);
+        Form1->CheckBox5Click();
+    }
+    void TearDown() override
+    {
+        Form1->IPS->setValue(1);
+        Form1->RadioButton1->setChecked(true);
+    }
+};
 
 // Runs fn on the first visible modal window of type T (polled every 10 ms
 // for up to 10 s), from inside that window's own event loop.
@@ -111,6 +149,15 @@ inline bool OpenVideo(const QString& file)
 }
 
 // The colour at the centre of the player area as 0xRRGGBB.
+// Opens the file in freshly made windows (made by `ensure`) and shows them.
+inline void OpenFresh(const QString& file, void (*ensure)() = EnsureForms)
+{
+    ensure();
+    ASSERT_TRUE(Form1->probe->AVLibLoaded() || Form1->probe->LoadAVLib(QStringLiteral(FRAMORY_LIBAV_DIR)));
+    ASSERT_TRUE(OpenVideo(file));
+    Form1->show();
+}
+
 inline QRgb CentreColour() { return Form1->display->Canvas().pixel(239, 159) & 0xFFFFFF; }
 
 // The index of the index clip's frame on screen (its red value).

@@ -18,21 +18,8 @@ using namespace previewtest;
 
 namespace {
 
-class Settings : public ::testing::Test {
+class Settings : public MainWindowSettings {
 protected:
-    void SetUp() override
-    {
-        EnsureForms();
-        Form1->show();
-        Form1->CheckBox5->setChecked(true);
-        Form1->CheckBox5Click();
-    }
-    void TearDown() override
-    {
-        Form1->IPS->setValue(1);
-        Form1->RadioButton1->setChecked(true);
-    }
-
     static void Type(QSpinBox* field, const QString& text)
     {
         field->setFocus();

@@ -4,6 +4,7 @@
 // programs that link the whole program and drive it with the preview's
 // helpers.
 #include "app/ProgramStart.h"
+#include "app/convert/ConversionWindow.h"
 #include "tests/preview/PreviewTestSupport.h"
 
 namespace previewtest {
@@ -16,5 +17,7 @@ inline void EnsureProgramForms()
     }
     EnsureForms(); // the index clip
 }
+
+inline void DeleteProgramForms() { DeleteForms(RUN_FORM); }
 
 } // namespace previewtest

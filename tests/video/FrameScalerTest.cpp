@@ -34,15 +34,7 @@ std::vector<std::uint8_t> FfmpegScaledFrames(const QString& file, int width, int
                                 ":" + std::to_string(height) +
                                 ":flags=lanczos+accurate_rnd+full_chroma_int+full_chroma_inp"
                                 " -pix_fmt bgr24 -f rawvideo -";
-    std::vector<std::uint8_t> out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        std::uint8_t buffer[65536];
-        std::size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
-            out.insert(out.end(), buffer, buffer + n);
-        pclose(p);
-    }
-    return out;
+    return CommandBytes(command);
 }
 
 struct Difference {
@@ -70,16 +62,6 @@ struct ScaledCase {
 };
 
 void PrintTo(const ScaledCase& c, std::ostream* os) { *os << c.file << " to " << c.width << "x" << c.height; }
-
-std::string CaseName(const ::testing::TestParamInfo<ScaledCase>& info)
-{
-    std::string name = info.param.file;
-    name = name.substr(0, name.find('.'));
-    for (char& ch : name)
-        if (!std::isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return name;
-}
 
 QString ClipPath(const char* name)
 {
@@ -157,4 +139,4 @@ INSTANTIATE_TEST_SUITE_P(Clips,
                                            ScaledCase{"antitranspose_100x48.mp4", 24, 50},
                                            ScaledCase{"mirror_100x48.mp4", 50, 24},
                                            ScaledCase{"upright_100x48.mp4", 100, 48}),
-                         CaseName);
+                         ClipCaseName<ScaledCase>);

@@ -23,15 +23,7 @@ std::vector<std::uint8_t> FfmpegFrames(const QString& file)
 {
     const std::string command =
         "ffmpeg -nostdin -v error -i " + Quoted(file) + " -sws_flags bicubic -pix_fmt bgr24 -f rawvideo -";
-    std::vector<std::uint8_t> out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        std::uint8_t buffer[65536];
-        std::size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
-            out.insert(out.end(), buffer, buffer + n);
-        pclose(p);
-    }
-    return out;
+    return CommandBytes(command);
 }
 
 // The first column of the bitmap that differs from the packed frame; -1
@@ -58,17 +50,6 @@ struct GeometryCase {
 void PrintTo(const GeometryCase& c, std::ostream* os)
 {
     *os << c.file << " shown " << c.width << "x" << c.height << ", turned " << c.rotation;
-}
-
-// The clip's name without its extension, as the case's name.
-std::string CaseName(const ::testing::TestParamInfo<GeometryCase>& info)
-{
-    std::string name = info.param.file;
-    name = name.substr(0, name.find('.'));
-    for (char& ch : name)
-        if (!std::isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return name;
 }
 
 // Reads every frame and compares it with ffmpeg's; returns the frame count.
@@ -125,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Widths,
                                            GeometryCase{"h264_444_321x48.mp4", 321, 48, 0},
                                            GeometryCase{"ffv1_321x49.mkv", 321, 49, 0},
                                            GeometryCase{"hevc10_854x48.mp4", 854, 48, 0}),
-                         CaseName);
+                         ClipCaseName<GeometryCase>);
 
 // Turned by a quarter one way and the other, a half, and the mirrored forms:
 // a mirror image alone, and a quarter turn with a mirror either way.
@@ -138,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(DisplayMatrix,
                                            GeometryCase{"mirror_100x48.mp4", 100, 48, 180},
                                            GeometryCase{"transpose_100x48.mp4", 48, 100, 90},
                                            GeometryCase{"antitranspose_100x48.mp4", 48, 100, 270}),
-                         CaseName);
+                         ClipCaseName<GeometryCase>);
 
 namespace {
 

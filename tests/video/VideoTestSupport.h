@@ -6,9 +6,12 @@
 #include <QString>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -34,6 +37,33 @@ inline std::string Run(const std::string& command)
     while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
         out.pop_back();
     return out;
+}
+
+// Everything a shell command writes, as bytes (raw frames from ffmpeg).
+inline std::vector<std::uint8_t> CommandBytes(const std::string& command)
+{
+    std::vector<std::uint8_t> out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        std::uint8_t buffer[65536];
+        std::size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
+            out.insert(out.end(), buffer, buffer + n);
+        pclose(p);
+    }
+    return out;
+}
+
+// A parameterised case's name from its clip's file name: the name without
+// its extension, with every other character than a letter or digit as "_".
+template <typename Case>
+std::string ClipCaseName(const ::testing::TestParamInfo<Case>& info)
+{
+    std::string name = info.param.file;
+    name = name.substr(0, name.find('.'));
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return name;
 }
 
 inline std::string Quoted(const QString& path) { return "'" + path.toStdString() + "'"; }
