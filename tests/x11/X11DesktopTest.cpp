@@ -209,8 +209,12 @@ TEST_F(Desktop, MinimiseTakesTheEffectsWindowAlongAndRestoreDocksItAgain)
         Xdo({"windowactivate", id});
         restored = Until([&] { return !f.isMinimized() && Form3->isVisible(); }, 1000);
     }
-    ASSERT_TRUE(restored);
-    ASSERT_TRUE(Until(docked)) << "docked 2 pixels inside the main window's right edge";
+    ASSERT_TRUE(restored) << "minimised " << f.isMinimized() << ", effects window shown " << Form3->isVisible();
+    ASSERT_TRUE(Until(docked)) << "docked 2 pixels inside the main window's right edge: main " << RealGeometry(&f).x()
+                               << "," << RealGeometry(&f).y() << " " << RealGeometry(&f).width() << "x"
+                               << RealGeometry(&f).height() << ", effects " << RealGeometry(Form3).x() << ","
+                               << RealGeometry(Form3).y() << " visible " << Form3->isVisible() << " docked "
+                               << EffectsDocked;
     EXPECT_TRUE(Form3->mask().contains(QPoint(100, 264))) << "fully uncovered";
     Form3->KivButton4Click();
     EXPECT_FALSE(Form3->isVisible());
