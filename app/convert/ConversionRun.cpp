@@ -477,6 +477,10 @@ bool TRUN_FORM::AdvanceToNextPicture(RunState& run)
         const std::int64_t t = FrameClock(f);
         if (f.EndTime < t || f.PictureTime > f.EndTime)
             return false;
+        // After the last picture the next time still decides, as for every
+        // other, whether the run went to its end; no frame is read for it.
+        if (run.pictureCounter >= f.ImageCount)
+            return true;
         if (run.slowRate)
             SeekForPicture(f, f.PictureTime);
         else
