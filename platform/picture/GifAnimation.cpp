@@ -182,56 +182,104 @@ void optimiseColourMap(std::vector<GifFrame>& frames, std::vector<PaletteEntry>&
     transparent = newTransparent;
 }
 
-// Every picture mapped to the shared palette. Each frame's dithering depends
-// on that frame alone, so the frames are shared out over the cores, the
-// calling thread taking its part; the result is the same whatever the order
-// in which the threads finish. Progress is reported from the calling thread
-// only, with the number of frames done so far. Each 24-bit picture is
+// Maps the pictures to the shared palette on every core and hands the frames
+// out in order, each as soon as it is mapped, so that the file is written
+// beside the mapping. The caller's thread maps pictures too while it waits.
+// Each frame's dithering depends on that picture alone: the frames are the
+// same whatever the order in which the threads finish. Each 24-bit picture is
 // released as soon as its frame is mapped.
-std::vector<Bitmap> remapInParallel(SharedPaletteQuantizer& shared,
-                                    std::vector<Bitmap>& pictures,
-                                    const std::function<void(int, int)>& progress)
-{
-    shared.palette(); // made once, before any thread maps against it
-    const int count = static_cast<int>(pictures.size());
-    std::vector<Bitmap> reduced(pictures.size());
-    std::vector<std::exception_ptr> errors(pictures.size());
-    std::atomic<int> next{0};
-    std::atomic<int> done{0};
-    std::atomic<bool> failed{false};
-    const auto mapFrames = [&](bool reportProgress) {
-        for (int i = next++; i < count && !failed; i = next++) {
-            try {
-                reduced[i] = shared.remap(pictures[i]);
-                pictures[i] = Bitmap{};
-            } catch (...) {
-                errors[i] = std::current_exception();
-                failed = true;
-            }
-            const int finished = ++done;
-            if (reportProgress && progress)
-                progress(std::min(finished, count - 1), count);
-        }
-    };
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    const int helpers = std::clamp(cores - 1, 0, std::min(7, count - 1));
+class ParallelRemap {
+public:
+    ParallelRemap(SharedPaletteQuantizer& shared, std::vector<Bitmap>& pictures)
+        : m_shared(shared),
+          m_pictures(pictures),
+          m_mapped(pictures.size()),
+          m_done(pictures.size(), false),
+          m_errors(pictures.size())
     {
-        std::vector<std::jthread> threads; // joined when the block ends, also on a throw
-        threads.reserve(helpers);
+        m_shared.palette(); // made once, before any thread maps against it
+        const int count = static_cast<int>(pictures.size());
+        const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        const int helpers = std::clamp(cores - 1, 0, std::min(7, count - 1));
+        m_helpers.reserve(helpers);
         for (int t = 0; t < helpers; ++t)
-            threads.emplace_back(mapFrames, false);
-        try {
-            mapFrames(true);
-        } catch (...) {
-            failed = true; // the helpers stop at their next frame
-            throw;
-        }
+            m_helpers.emplace_back([this] {
+                while (mapNext()) {
+                }
+            });
     }
-    for (const std::exception_ptr& e : errors)
-        if (e)
-            std::rethrow_exception(e);
-    return reduced;
-}
+    ~ParallelRemap()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true; // the helpers stop at their next picture
+        }
+        m_helpers.clear(); // joins them
+    }
+    ParallelRemap(const ParallelRemap&) = delete;
+    ParallelRemap& operator=(const ParallelRemap&) = delete;
+
+    // Frame i, taken in order 0, 1, 2, ...; rethrows the failure to map it.
+    // A failure stops the mapping of pictures not yet started; all of them
+    // come after the failed frame, so the caller meets the failure first.
+    Bitmap take(int i)
+    {
+        while (!isDone(i) && mapNext()) {
+        }
+        std::unique_lock lock(m_mutex);
+        m_doneChanged.wait(lock, [&] { return m_done[i]; }); // being mapped on another thread
+        if (m_errors[i])
+            std::rethrow_exception(m_errors[i]);
+        return std::move(m_mapped[i]);
+    }
+
+private:
+    bool isDone(int i)
+    {
+        std::lock_guard lock(m_mutex);
+        return m_done[i];
+    }
+
+    // Claims the next picture and maps it; false when none is left.
+    bool mapNext()
+    {
+        int i;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stopping || m_next >= static_cast<int>(m_pictures.size()))
+                return false;
+            i = m_next++;
+        }
+        Bitmap mapped;
+        std::exception_ptr error;
+        try {
+            mapped = m_shared.remap(m_pictures[i]);
+            m_pictures[i] = Bitmap{};
+        } catch (...) {
+            error = std::current_exception();
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            m_mapped[i] = std::move(mapped);
+            m_errors[i] = error;
+            m_done[i] = true;
+            m_stopping |= error != nullptr;
+        }
+        m_doneChanged.notify_all();
+        return true;
+    }
+
+    SharedPaletteQuantizer& m_shared;
+    std::vector<Bitmap>& m_pictures;
+    std::vector<Bitmap> m_mapped;
+    std::vector<bool> m_done;
+    std::vector<std::exception_ptr> m_errors;
+    std::mutex m_mutex;
+    std::condition_variable m_doneChanged;
+    int m_next = 0;
+    bool m_stopping = false;
+    std::vector<std::jthread> m_helpers; // last: they use everything above
+};
 
 } // namespace
 
@@ -269,42 +317,74 @@ SaveResult GifAnimation::save(const std::string& path)
 {
     if (m_frames.empty())
         return SaveResult::failure("the animation has no frames");
-    std::vector<PaletteEntry> palette;
+    const SaveResult saved = m_quality == GifQuality::Best ? saveSharedPalette(path) : saveWebPalette(path);
+    m_feeder.reset();
+    m_frames.clear();
+    return saved;
+}
+
+// The shared palette is made from every picture's colours; then the frames
+// are mapped to it on every core and written in order as they come.
+SaveResult GifAnimation::saveSharedPalette(const std::string& path)
+{
+    SharedPaletteQuantizer* shared = nullptr;
+    std::vector<PaletteEntry> table;
+    try {
+        shared = &m_feeder->finish();
+        table = shared->palette();
+    } catch (const std::exception& e) {
+        return SaveResult::failure(e.what());
+    }
+    // The free index for transparency must exist in the written table.
+    const int transparent = static_cast<int>(table.size());
+    table.resize(transparent + 1, 0);
+    std::vector<Bitmap> pictures;
+    pictures.reserve(m_frames.size());
+    for (Pending& p : m_frames)
+        pictures.push_back(std::move(p.picture));
+    return writeAtomically(path, [&](const std::string& temp) {
+        GifStream writer(temp, m_width, m_height, table);
+        ParallelRemap mapping(*shared, pictures);
+        const int count = frameCount();
+        Bitmap previous;
+        for (int i = 0; i < count; ++i) {
+            Bitmap current = mapping.take(i);
+            GifFrame frame = optimisedFrame(current, i == 0 ? nullptr : &previous, transparent);
+            frame.delayHundredths = m_frames[i].delay;
+            frame.graphicControl = true;
+            frame.loopExtension = i == 0;
+            writer.add(frame);
+            previous = std::move(current);
+            if (m_progress)
+                m_progress(i, count);
+        }
+        writer.finish();
+    });
+}
+
+// The web palette's frames are already mapped; the colour map keeps only the
+// colours they show, so every frame is made before the file is written.
+SaveResult GifAnimation::saveWebPalette(const std::string& path)
+{
+    std::vector<PaletteEntry> palette = webPalette();
     std::vector<GifFrame> frames;
-    int transparent = 0;
+    int transparent = static_cast<int>(palette.size());
     try {
         const int count = frameCount();
-        SharedPaletteQuantizer* shared = nullptr;
-        if (m_quality == GifQuality::Best) {
-            shared = &m_feeder->finish();
-            palette = shared->palette();
-        } else {
-            palette = webPalette();
-        }
-        transparent = static_cast<int>(palette.size());
-        std::vector<Bitmap> reduced;
-        reduced.reserve(m_frames.size());
-        for (Pending& p : m_frames)
-            reduced.push_back(std::move(p.picture));
-        if (shared)
-            reduced = remapInParallel(*shared, reduced, m_progress);
         frames.reserve(m_frames.size());
         for (int i = 0; i < count; ++i) {
-            if (!shared && m_progress)
+            if (m_progress)
                 m_progress(i, count);
-            GifFrame frame = optimisedFrame(reduced[i], i == 0 ? nullptr : &reduced[i - 1], transparent);
+            GifFrame frame =
+                optimisedFrame(m_frames[i].picture, i == 0 ? nullptr : &m_frames[i - 1].picture, transparent);
             frame.delayHundredths = m_frames[i].delay;
             frame.graphicControl = true;
             frame.loopExtension = i == 0;
             frames.push_back(std::move(frame));
         }
-        m_feeder.reset();
         m_frames.clear();
-        if (m_quality != GifQuality::Best)
-            optimiseColourMap(frames, palette, transparent);
+        optimiseColourMap(frames, palette, transparent);
     } catch (const std::exception& e) {
-        m_feeder.reset();
-        m_frames.clear();
         return SaveResult::failure(e.what());
     }
     // The free index for transparency must exist in the written table.

@@ -61,6 +61,8 @@ private:
         int delay = 0;
     };
     class HistogramFeeder;
+    SaveResult saveSharedPalette(const std::string& path);
+    SaveResult saveWebPalette(const std::string& path);
     GifQuality m_quality;
     int m_depth;
     int m_width = 0;

@@ -32,9 +32,11 @@ ColourMap makeColourMap(const std::vector<PaletteEntry>& palette)
     return map;
 }
 
-class GifFile {
+} // namespace
+
+class GifStream::File {
 public:
-    explicit GifFile(const std::string& path)
+    explicit File(const std::string& path)
     {
         int error = 0;
         m_gif = EGifOpenFileName(path.c_str(), false, &error);
@@ -42,7 +44,7 @@ public:
             throw WriteError("cannot write " + path + ": " + GifErrorString(error));
         EGifSetGifVersion(m_gif, true);
     }
-    ~GifFile()
+    ~File()
     {
         if (m_gif) {
             int error = 0;
@@ -68,7 +70,68 @@ private:
     GifFileType* m_gif = nullptr;
 };
 
-} // namespace
+GifStream::GifStream(const std::string& path,
+                     int screenWidth,
+                     int screenHeight,
+                     const std::vector<PaletteEntry>& globalPalette)
+{
+    if (screenWidth < 1 || screenHeight < 1 || screenWidth > 0xFFFF || screenHeight > 0xFFFF)
+        throw WriteError("a GIF picture must be 1 to 65535 pixels wide and high");
+    m_file = std::make_unique<File>(path);
+    ColourMap global = makeColourMap(globalPalette);
+    m_hasGlobalMap = global != nullptr;
+    const int depth = global ? global->BitsPerPixel : 8;
+    m_file->check(EGifPutScreenDesc(m_file->get(), screenWidth, screenHeight, depth, 0, global.get()));
+}
+
+GifStream::~GifStream() = default;
+
+void GifStream::add(const GifFrame& frame)
+{
+    if (!m_file)
+        throw WriteError("the GIF file is already finished");
+    GifFileType* gif = m_file->get();
+    if (frame.loopExtension) {
+        static const char kApplication[] = "NETSCAPE2.0";
+        const GifByteType loop[3] = {1, 0, 0}; // sub-block 1, loop count 0: for ever
+        m_file->check(EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE));
+        m_file->check(EGifPutExtensionBlock(gif, 11, kApplication));
+        m_file->check(EGifPutExtensionBlock(gif, 3, loop));
+        m_file->check(EGifPutExtensionTrailer(gif));
+    }
+    if (frame.graphicControl || frame.transparentIndex >= 0) {
+        GraphicsControlBlock gcb{};
+        gcb.DisposalMode = DISPOSE_DO_NOT;
+        gcb.UserInputFlag = false;
+        gcb.DelayTime = std::clamp(frame.delayHundredths, 0, 0xFFFF);
+        gcb.TransparentColor = frame.transparentIndex >= 0 ? frame.transparentIndex : NO_TRANSPARENT_COLOR;
+        GifByteType block[4];
+        EGifGCBToExtension(&gcb, block);
+        m_file->check(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, block));
+    }
+    ColourMap local = makeColourMap(frame.localPalette);
+    if (!local && !m_hasGlobalMap)
+        throw WriteError("a GIF picture needs a colour map");
+    const Bitmap& pic = frame.indices;
+    m_file->check(EGifPutImageDesc(gif, frame.left, frame.top, pic.width(), pic.height(), false, local.get()));
+    // giflib masks the line it is given in place, so it gets a copy.
+    std::vector<GifPixelType> line(pic.width());
+    for (int y = 0; y < pic.height(); ++y) {
+        std::copy(pic.scanLine(y), pic.scanLine(y) + pic.width(), line.begin());
+        m_file->check(EGifPutLine(gif, line.data(), pic.width()));
+    }
+    ++m_frames;
+}
+
+void GifStream::finish()
+{
+    if (!m_file)
+        throw WriteError("the GIF file is already finished");
+    if (m_frames == 0)
+        throw WriteError("a GIF needs at least one picture");
+    m_file->close();
+    m_file.reset();
+}
 
 void encodeGif(const std::string& path,
                int screenWidth,
@@ -80,42 +143,10 @@ void encodeGif(const std::string& path,
         throw WriteError("a GIF picture must be 1 to 65535 pixels wide and high");
     if (frames.empty())
         throw WriteError("a GIF needs at least one picture");
-    GifFile gif(path);
-    ColourMap global = makeColourMap(globalPalette);
-    const int depth = global ? global->BitsPerPixel : 8;
-    gif.check(EGifPutScreenDesc(gif.get(), screenWidth, screenHeight, depth, 0, global.get()));
-    for (const GifFrame& frame : frames) {
-        if (frame.loopExtension) {
-            static const char kApplication[] = "NETSCAPE2.0";
-            const GifByteType loop[3] = {1, 0, 0}; // sub-block 1, loop count 0: for ever
-            gif.check(EGifPutExtensionLeader(gif.get(), APPLICATION_EXT_FUNC_CODE));
-            gif.check(EGifPutExtensionBlock(gif.get(), 11, kApplication));
-            gif.check(EGifPutExtensionBlock(gif.get(), 3, loop));
-            gif.check(EGifPutExtensionTrailer(gif.get()));
-        }
-        if (frame.graphicControl || frame.transparentIndex >= 0) {
-            GraphicsControlBlock gcb{};
-            gcb.DisposalMode = DISPOSE_DO_NOT;
-            gcb.UserInputFlag = false;
-            gcb.DelayTime = std::clamp(frame.delayHundredths, 0, 0xFFFF);
-            gcb.TransparentColor = frame.transparentIndex >= 0 ? frame.transparentIndex : NO_TRANSPARENT_COLOR;
-            GifByteType block[4];
-            EGifGCBToExtension(&gcb, block);
-            gif.check(EGifPutExtension(gif.get(), GRAPHICS_EXT_FUNC_CODE, 4, block));
-        }
-        ColourMap local = makeColourMap(frame.localPalette);
-        if (!local && !global)
-            throw WriteError("a GIF picture needs a colour map");
-        const Bitmap& pic = frame.indices;
-        gif.check(EGifPutImageDesc(gif.get(), frame.left, frame.top, pic.width(), pic.height(), false, local.get()));
-        // giflib masks the line it is given in place, so it gets a copy.
-        std::vector<GifPixelType> line(pic.width());
-        for (int y = 0; y < pic.height(); ++y) {
-            std::copy(pic.scanLine(y), pic.scanLine(y) + pic.width(), line.begin());
-            gif.check(EGifPutLine(gif.get(), line.data(), pic.width()));
-        }
-    }
-    gif.close();
+    GifStream writer(path, screenWidth, screenHeight, globalPalette);
+    for (const GifFrame& frame : frames)
+        writer.add(frame);
+    writer.finish();
 }
 
 } // namespace framory

@@ -5,6 +5,7 @@
 
 #include "platform/bitmap/Bitmap.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,32 @@ struct GifFrame {
     bool graphicControl = false; // write a graphic control block
 };
 
-// Writes the file at `path`; throws WriteError with giflib's message.
+// A GIF file written frame by frame, so that the first frames can be written
+// while later ones are still being made. Every call throws WriteError with
+// giflib's message; a writer that is not finished leaves an incomplete file,
+// which the caller removes.
+class GifStream {
+public:
+    GifStream(const std::string& path,
+              int screenWidth,
+              int screenHeight,
+              const std::vector<PaletteEntry>& globalPalette);
+    ~GifStream();
+    GifStream(const GifStream&) = delete;
+    GifStream& operator=(const GifStream&) = delete;
+
+    void add(const GifFrame& frame);
+    // Ends the file; a GIF needs at least one frame.
+    void finish();
+
+private:
+    class File;
+    std::unique_ptr<File> m_file;
+    bool m_hasGlobalMap = false;
+    int m_frames = 0;
+};
+
+// Writes the file at `path` in one go; throws WriteError with giflib's message.
 void encodeGif(const std::string& path,
                int screenWidth,
                int screenHeight,
