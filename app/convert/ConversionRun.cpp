@@ -63,16 +63,30 @@ std::int64_t FrameClock(TForm1& f)
     return t > 0 ? t : f.CurrentPosition;
 }
 
+// Frames the decoder left out, as the run throws them away, count as read:
+// the position counted stays the one reading every frame gives.
+void CountFramesLeftOut(TForm1& f, std::int64_t& counted)
+{
+    const std::int64_t leftOut = f.probe->FramesLeftOut();
+    f.CurrentPosition += (leftOut - counted) * f.FrameInterval;
+    counted = leftOut;
+}
+
 // Positions the video at the first frame at or after `target`.
 void SeekForPicture(TForm1& f, std::int64_t target)
 {
     f.CurrentPosition = target;
+    std::int64_t leftOut = f.probe->FramesLeftOut();
     framory::FrameSeekHooks hooks;
-    hooks.afterRead = [&f](bool) { f.CurrentPosition += f.FrameInterval; };
+    hooks.afterRead = [&f, &leftOut](bool) {
+        f.CurrentPosition += f.FrameInterval;
+        CountFramesLeftOut(f, leftOut);
+    };
     hooks.goOn = [&f] {
         LetMessagesRun();
         return !StopWanted(f);
     };
+    framory::UnneededFramesBefore unneeded(*f.probe, target);
     framory::SeekToFrameAt(*f.probe, target, hooks);
 }
 
@@ -92,7 +106,10 @@ void AdvanceToPicture(TForm1& f, std::int64_t target)
         SeekForPicture(f, target);
         return;
     }
+    framory::UnneededFramesBefore unneeded(probe, target);
+    std::int64_t leftOut = probe.FramesLeftOut();
     probe.ReadFrame(-1);
+    CountFramesLeftOut(f, leftOut);
     if (!probe.FrameReady())
         return;
     f.CurrentPosition += f.FrameInterval;
@@ -101,6 +118,7 @@ void AdvanceToPicture(TForm1& f, std::int64_t target)
         LetMessagesRun();
         probe.ReadFrame(-1);
         f.CurrentPosition += f.FrameInterval;
+        CountFramesLeftOut(f, leftOut);
         t = FrameClock(f);
     }
 }
