@@ -72,8 +72,10 @@ void CountFramesLeftOut(TForm1& f, std::int64_t& counted)
     counted = leftOut;
 }
 
-// Positions the video at the first frame at or after `target`.
-void SeekForPicture(TForm1& f, std::int64_t target)
+// Positions the video at the first frame at or after `target`. The run
+// takes its pictures `step` apart from there: the frames between them are
+// thrown away, and the decoder may leave out those no other frame needs.
+void SeekForPicture(TForm1& f, std::int64_t target, std::int64_t step)
 {
     f.CurrentPosition = target;
     std::int64_t leftOut = f.probe->FramesLeftOut();
@@ -86,7 +88,7 @@ void SeekForPicture(TForm1& f, std::int64_t target)
         LetMessagesRun();
         return !StopWanted(f);
     };
-    framory::UnneededFramesBefore unneeded(*f.probe, target);
+    framory::FramesTakenAt taken(*f.probe, target, step);
     framory::SeekToFrameAt(*f.probe, target, hooks);
 }
 
@@ -94,7 +96,7 @@ void SeekForPicture(TForm1& f, std::int64_t target)
 // forward, unless the stream's index shows a key frame past the next few
 // frames: decoding from that key frame gives the same pictures with less
 // work.
-void AdvanceToPicture(TForm1& f, std::int64_t target)
+void AdvanceToPicture(TForm1& f, std::int64_t target, std::int64_t step)
 {
     framory::TAVProbe& probe = *f.probe;
     // Pictures closer together than the frames: the frame in hand may
@@ -103,10 +105,10 @@ void AdvanceToPicture(TForm1& f, std::int64_t target)
         return;
     const std::int64_t key = probe.KeyFrameAtOrBefore(target);
     if (key >= 0 && key > FrameClock(f) + 2 * std::int64_t(f.FrameInterval)) {
-        SeekForPicture(f, target);
+        SeekForPicture(f, target, step);
         return;
     }
-    framory::UnneededFramesBefore unneeded(probe, target);
+    framory::FramesTakenAt taken(probe, target, step);
     std::int64_t leftOut = probe.FramesLeftOut();
     probe.ReadFrame(-1);
     CountFramesLeftOut(f, leftOut);
@@ -326,7 +328,7 @@ void TRUN_FORM::TakePictures(RunState& run)
     // or after its time.
     if (f.ImageCount > 0) {
         try {
-            SeekForPicture(f, f.StartTime);
+            SeekForPicture(f, f.StartTime, run.step);
         } catch (...) {
             // the first round reports a frame that cannot be had
         }
@@ -500,9 +502,9 @@ bool TRUN_FORM::AdvanceToNextPicture(RunState& run)
         if (run.pictureCounter >= f.ImageCount)
             return true;
         if (run.slowRate)
-            SeekForPicture(f, f.PictureTime);
+            SeekForPicture(f, f.PictureTime, run.step);
         else
-            AdvanceToPicture(f, f.PictureTime);
+            AdvanceToPicture(f, f.PictureTime, run.step);
     } catch (...) {
         return false;
     }

@@ -256,7 +256,7 @@ public:
     int OpenDecoderStream() const { return m_decoderStream; }
 
     // Frames the decoder handed out, and frames it left out because the
-    // reader's user throws them away (UnneededFramesBefore), since the file
+    // reader's user throws them away (FramesTakenAt), since the file
     // was opened. A user that counts its reads counts a frame left out as
     // one it read past.
     std::int64_t FramesDecoded() const { return m_framesDecoded; }
@@ -310,6 +310,8 @@ private:
     // Counts the frames left out that the frame just decoded has passed;
     // with a null frame (the end of the stream), all still awaited.
     void CountFramesLeftOut(const AVFrame* decoded);
+    // Keeps the time of a frame sent to be decoded whole.
+    void NoteWholeFrame(std::int64_t time);
     // Forgets what was sent to the decoder: after a seek or a flush.
     void ForgetPacketsSent();
     // Makes the scaler and pixel buffer ready for the decoded frame; false
@@ -368,13 +370,17 @@ private:
     std::int64_t m_resumeSeekTime = 0;
     std::int64_t m_resumeStep = 0;
 
-    // Frames shown before this time (FrameTime's clock) are thrown away by
-    // the reader's user; NoTimeValue: every frame may be wanted.
-    std::int64_t m_unneededBefore = NoTimeValue;
+    // The times the reader's user takes frames at (FramesTakenAt); from
+    // NoTimeValue every frame may be wanted.
+    std::int64_t m_takenFrom = NoTimeValue;
+    std::int64_t m_takenStep = 0;
     // The latest time stamp sent to the decoder to be decoded whole since
     // the last seek or flush, and whether a frame came out since then.
     std::int64_t m_latestWholePts = NoTimeValue;
     bool m_frameSinceSeek = false;
+    // Times (FrameTime's clock) of the frames sent to be decoded whole
+    // since a frame came out after the last seek, from m_takenFrom on.
+    std::vector<std::int64_t> m_wholeTimes;
     // Time stamps sent to be decoded without unreferenced pictures, whose
     // frames have not come out (yet).
     std::vector<std::int64_t> m_leftOutCandidates;
@@ -384,26 +390,35 @@ private:
     std::int64_t m_framesLeftOut = 0;
 
     friend class TFrameBitmapRef;
-    friend class UnneededFramesBefore;
+    friend class FramesTakenAt;
 };
 
-// For its lifetime, tells the reader that its user throws away every frame
-// shown before `time` (microseconds, FrameTime's clock): the decoder may
-// then leave out frames no other frame refers to. The frame delivered for a
-// time at or after `time`, and the last frame of the video, stay the same.
-class UnneededFramesBefore {
+// For its lifetime, tells the reader that its user takes only the first
+// frame at or after each of the times `time`, `time` + `step`, `time` + 2
+// `step`, ... (microseconds, FrameTime's clock; a step of 0: `time` and
+// every frame after it) and throws every other frame away: the decoder may
+// then leave out frames no other frame refers to. The frame delivered for
+// each of those times, and the last frame of the video, stay the same.
+class FramesTakenAt {
 public:
-    UnneededFramesBefore(TAVProbe& probe, std::int64_t time) : m_probe(probe), m_was(probe.m_unneededBefore)
+    FramesTakenAt(TAVProbe& probe, std::int64_t time, std::int64_t step)
+        : m_probe(probe), m_wasFrom(probe.m_takenFrom), m_wasStep(probe.m_takenStep)
     {
-        m_probe.m_unneededBefore = time;
+        m_probe.m_takenFrom = time;
+        m_probe.m_takenStep = step;
     }
-    ~UnneededFramesBefore() { m_probe.m_unneededBefore = m_was; }
-    UnneededFramesBefore(const UnneededFramesBefore&) = delete;
-    UnneededFramesBefore& operator=(const UnneededFramesBefore&) = delete;
+    ~FramesTakenAt()
+    {
+        m_probe.m_takenFrom = m_wasFrom;
+        m_probe.m_takenStep = m_wasStep;
+    }
+    FramesTakenAt(const FramesTakenAt&) = delete;
+    FramesTakenAt& operator=(const FramesTakenAt&) = delete;
 
 private:
     TAVProbe& m_probe;
-    std::int64_t m_was;
+    std::int64_t m_wasFrom;
+    std::int64_t m_wasStep;
 };
 
 inline const Bitmap& TFrameBitmapRef::get() const { return m_probe->WorkBitmap(); }

@@ -433,7 +433,7 @@ bool TAVProbe::MayLeaveOutPacket(const AVStream* st) const
 {
     const std::int64_t pts = m_packet->pts;
     // Only a user that throws the frame away anyway can do without it.
-    if (m_unneededBefore == NoTimeValue || m_leavingOutDistrusted || pts == AV_NOPTS_VALUE)
+    if (m_takenFrom == NoTimeValue || m_leavingOutDistrusted || pts == AV_NOPTS_VALUE)
         return false;
     // The packet's time must be the time its frame would be delivered at:
     // a clock still to be taken from the first decoded frame depends on
@@ -449,7 +449,16 @@ bool TAVProbe::MayLeaveOutPacket(const AVStream* st) const
     // last frame of the video, which later pictures show again.
     if (m_latestWholePts == NoTimeValue || pts >= m_latestWholePts)
         return false;
-    return StreamMicroseconds(st, pts) < m_unneededBefore;
+    const std::int64_t time = StreamMicroseconds(st, pts);
+    if (time < m_takenFrom)
+        return true;
+    if (m_takenStep <= 0)
+        return false;
+    // A frame between the latest time taken at and this one's is on its
+    // way: that frame, or one before it, is the one taken for that time.
+    const std::int64_t taken = m_takenFrom + (time - m_takenFrom) / m_takenStep * m_takenStep;
+    return std::any_of(m_wholeTimes.begin(), m_wholeTimes.end(),
+                       [&](std::int64_t t) { return t >= taken && t < time; });
 }
 
 void TAVProbe::SendPacket(int stream)
@@ -463,10 +472,12 @@ void TAVProbe::SendPacket(int stream)
     // every frame the decoder holds was received before this packet goes.
     const bool leaveOut = MayLeaveOutPacket(st);
     m_decoder->skip_frame = leaveOut ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
-    if (leaveOut)
+    if (leaveOut) {
         m_leftOutCandidates.push_back(m_packet->pts);
-    else if (m_packet->pts != AV_NOPTS_VALUE)
+    } else if (m_packet->pts != AV_NOPTS_VALUE) {
         m_latestWholePts = std::max(m_latestWholePts, m_packet->pts);
+        NoteWholeFrame(StreamMicroseconds(st, m_packet->pts));
+    }
     // Decoding errors are not reported: the next packet may decode.
     ff::avcodec_send_packet(m_decoder, m_packet);
 }
@@ -495,11 +506,24 @@ void TAVProbe::CountFramesLeftOut(const AVFrame* decoded)
     });
 }
 
+void TAVProbe::NoteWholeFrame(std::int64_t time)
+{
+    // A decoder that starts anew may drop the first frames it is given
+    // (those that refer to frames before the seek): only the frames sent
+    // after one came out are sure to come out too.
+    if (m_takenFrom == NoTimeValue || !m_frameSinceSeek)
+        return;
+    // Earlier frames lie before every time still to be taken at.
+    std::erase_if(m_wholeTimes, [&](std::int64_t t) { return t < m_takenFrom; });
+    m_wholeTimes.push_back(time);
+}
+
 void TAVProbe::ForgetPacketsSent()
 {
     m_latestWholePts = NoTimeValue;
     m_frameSinceSeek = false;
     m_leftOutCandidates.clear();
+    m_wholeTimes.clear();
 }
 
 bool TAVProbe::ReadOnAfterInterruption(int stream, bool& resumed)

@@ -260,28 +260,29 @@ TEST_F(Reader, AReadCutShortByTheTimeLimitGoesOnWhereItStood)
         EXPECT_EQ(seen[i], i);
 }
 
-// A user that throws away every frame shown before a time lets the decoder
-// leave out the frames no other frame refers to. Reading forward to a series
-// of times, as a conversion run does, gives the same frame for every time,
-// the last frame of the video for the times past it, and decodes fewer
-// frames: every frame is either decoded or counted as left out.
-class FramesThrownAway : public LoadedProbe, public ::testing::WithParamInterface<const char*> {};
+// A user that takes only the first frame at or after each of a series of
+// times lets the decoder leave out the frames no other frame refers to.
+// Reading forward to those times, as a conversion run does, gives the same
+// frame for every time, the last frame of the video for the times past it,
+// and decodes fewer frames: every frame is either decoded or counted as left
+// out. Times closer together than the frames need every frame.
+class FramesTaken : public LoadedProbe, public ::testing::WithParamInterface<const char*> {};
 
-TEST_P(FramesThrownAway, AreLeftOutAndTheFramesKeptStayTheSame)
+TEST_P(FramesTaken, AtPictureTimesLeaveOutOthersAndKeepTheSameFrames)
 {
     struct Reading {
-        std::vector<std::string> kept; // number and time per target time
+        std::vector<std::string> kept; // number and time per time read to
         std::int64_t decoded = 0;
         std::int64_t leftOut = 0;
     };
-    const auto readForward = [&](bool thrownAway) {
+    const auto readForward = [&](std::int64_t step, bool hinted) {
         Reading reading;
         EXPECT_TRUE(probe.LoadFile(indexclips::Path(GetParam()))) << probe.LastError().toStdString();
-        // 6 s of frames 33 ms apart; the last targets lie past them
-        for (std::int64_t target = 0; target <= 6600000; target += 110000) {
-            std::optional<UnneededFramesBefore> unneeded;
-            if (thrownAway)
-                unneeded.emplace(probe, target);
+        // 6 s of frames 33 ms apart; the last times lie past them
+        for (std::int64_t target = 0; target <= 6600000; target += step) {
+            std::optional<FramesTakenAt> taken;
+            if (hinted)
+                taken.emplace(probe, target, step);
             while (!(probe.FrameReady() && probe.FrameTime() >= target)) {
                 probe.ReadFrame(-1);
                 if (!probe.FrameReady())
@@ -298,17 +299,24 @@ TEST_P(FramesThrownAway, AreLeftOutAndTheFramesKeptStayTheSame)
         probe.CloseFile();
         return reading;
     };
-    const Reading whole = readForward(false);
-    const Reading hinted = readForward(true);
-    EXPECT_EQ(hinted.kept, whole.kept);
-    EXPECT_EQ(whole.leftOut, 0);
-    EXPECT_GT(hinted.leftOut, 0);
-    EXPECT_EQ(hinted.decoded + hinted.leftOut, whole.decoded);
-    // the last targets lie past the last frame, which they show again
-    EXPECT_NE(whole.kept.back().find("past the end"), std::string::npos) << whole.kept.back();
+    const struct {
+        std::int64_t step;
+        bool someLeftOut;
+    } cases[] = {{20000, false}, {110000, true}, {400000, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        const Reading whole = readForward(c.step, false);
+        const Reading hinted = readForward(c.step, true);
+        EXPECT_EQ(hinted.kept, whole.kept);
+        EXPECT_EQ(whole.leftOut, 0);
+        EXPECT_EQ(hinted.leftOut > 0, c.someLeftOut) << hinted.leftOut;
+        EXPECT_EQ(hinted.decoded + hinted.leftOut, whole.decoded);
+        // the last times lie past the last frame, which they show again
+        EXPECT_NE(whole.kept.back().find("past the end"), std::string::npos) << whole.kept.back();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BFrameClips,
-                         FramesThrownAway,
+                         FramesTaken,
                          ::testing::Values("h264_bframes_offset.ts", "mpeg2_bframes.vob"),
                          indexclips::CaseName);
