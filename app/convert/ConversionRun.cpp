@@ -63,16 +63,32 @@ std::int64_t FrameClock(TForm1& f)
     return t > 0 ? t : f.CurrentPosition;
 }
 
-// Positions the video at the first frame at or after `target`.
-void SeekForPicture(TForm1& f, std::int64_t target)
+// Frames the decoder left out, as the run throws them away, count as read:
+// the position counted stays the one reading every frame gives.
+void CountFramesLeftOut(TForm1& f, std::int64_t& counted)
+{
+    const std::int64_t leftOut = f.probe->FramesLeftOut();
+    f.CurrentPosition += (leftOut - counted) * f.FrameInterval;
+    counted = leftOut;
+}
+
+// Positions the video at the first frame at or after `target`. The run
+// takes its pictures `step` apart from there: the frames between them are
+// thrown away, and the decoder may leave out those no other frame needs.
+void SeekForPicture(TForm1& f, std::int64_t target, std::int64_t step)
 {
     f.CurrentPosition = target;
+    std::int64_t leftOut = f.probe->FramesLeftOut();
     framory::FrameSeekHooks hooks;
-    hooks.afterRead = [&f](bool) { f.CurrentPosition += f.FrameInterval; };
+    hooks.afterRead = [&f, &leftOut](bool) {
+        f.CurrentPosition += f.FrameInterval;
+        CountFramesLeftOut(f, leftOut);
+    };
     hooks.goOn = [&f] {
         LetMessagesRun();
         return !StopWanted(f);
     };
+    framory::FramesTakenAt taken(*f.probe, target, step);
     framory::SeekToFrameAt(*f.probe, target, hooks);
 }
 
@@ -80,7 +96,7 @@ void SeekForPicture(TForm1& f, std::int64_t target)
 // forward, unless the stream's index shows a key frame past the next few
 // frames: decoding from that key frame gives the same pictures with less
 // work.
-void AdvanceToPicture(TForm1& f, std::int64_t target)
+void AdvanceToPicture(TForm1& f, std::int64_t target, std::int64_t step)
 {
     framory::TAVProbe& probe = *f.probe;
     // Pictures closer together than the frames: the frame in hand may
@@ -89,10 +105,13 @@ void AdvanceToPicture(TForm1& f, std::int64_t target)
         return;
     const std::int64_t key = probe.KeyFrameAtOrBefore(target);
     if (key >= 0 && key > FrameClock(f) + 2 * std::int64_t(f.FrameInterval)) {
-        SeekForPicture(f, target);
+        SeekForPicture(f, target, step);
         return;
     }
+    framory::FramesTakenAt taken(probe, target, step);
+    std::int64_t leftOut = probe.FramesLeftOut();
     probe.ReadFrame(-1);
+    CountFramesLeftOut(f, leftOut);
     if (!probe.FrameReady())
         return;
     f.CurrentPosition += f.FrameInterval;
@@ -101,6 +120,7 @@ void AdvanceToPicture(TForm1& f, std::int64_t target)
         LetMessagesRun();
         probe.ReadFrame(-1);
         f.CurrentPosition += f.FrameInterval;
+        CountFramesLeftOut(f, leftOut);
         t = FrameClock(f);
     }
 }
@@ -308,7 +328,7 @@ void TRUN_FORM::TakePictures(RunState& run)
     // or after its time.
     if (f.ImageCount > 0) {
         try {
-            SeekForPicture(f, f.StartTime);
+            SeekForPicture(f, f.StartTime, run.step);
         } catch (...) {
             // the first round reports a frame that cannot be had
         }
@@ -482,9 +502,9 @@ bool TRUN_FORM::AdvanceToNextPicture(RunState& run)
         if (run.pictureCounter >= f.ImageCount)
             return true;
         if (run.slowRate)
-            SeekForPicture(f, f.PictureTime);
+            SeekForPicture(f, f.PictureTime, run.step);
         else
-            AdvanceToPicture(f, f.PictureTime);
+            AdvanceToPicture(f, f.PictureTime, run.step);
     } catch (...) {
         return false;
     }

@@ -17,12 +17,14 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 struct AVFormatContext;
 struct AVInputFormat;
 struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
+struct AVStream;
 struct AVIOContext;
 struct SwsContext;
 
@@ -253,6 +255,13 @@ public:
     // Stream whose decoder is open; -1 when none.
     int OpenDecoderStream() const { return m_decoderStream; }
 
+    // Frames the decoder handed out, and frames it left out because the
+    // reader's user throws them away (FramesTakenAt), since the file
+    // was opened. A user that counts its reads counts a frame left out as
+    // one it read past.
+    std::int64_t FramesDecoded() const { return m_framesDecoded; }
+    std::int64_t FramesLeftOut() const { return m_framesLeftOut; }
+
     // The decoded frame FrameBitmap is made from, as the decoder gave it
     // (without pixels once the file is closed; null before the first read),
     // and how it is turned to stand upright: for a caller that brings it to
@@ -294,6 +303,17 @@ private:
     bool SeekStream(int streamIndex, bool retry, std::int64_t time);
     bool IsStillImageFormat() const;
     void CloseDecoder();
+    // Whether the packet about to be sent may be decoded without the
+    // pictures no other frame refers to; and the bookkeeping of that choice.
+    bool MayLeaveOutPacket(const AVStream* st) const;
+    void SendPacket(int stream);
+    // Counts the frames left out that the frame just decoded has passed;
+    // with a null frame (the end of the stream), all still awaited.
+    void CountFramesLeftOut(const AVFrame* decoded);
+    // Keeps the time of a frame sent to be decoded whole.
+    void NoteWholeFrame(std::int64_t time);
+    // Forgets what was sent to the decoder: after a seek or a flush.
+    void ForgetPacketsSent();
     // Makes the scaler and pixel buffer ready for the decoded frame; false
     // when the scaler cannot be made. A frame still owed its pixels is
     // converted first, with the scaler and buffer made for it.
@@ -350,7 +370,55 @@ private:
     std::int64_t m_resumeSeekTime = 0;
     std::int64_t m_resumeStep = 0;
 
+    // The times the reader's user takes frames at (FramesTakenAt); from
+    // NoTimeValue every frame may be wanted.
+    std::int64_t m_takenFrom = NoTimeValue;
+    std::int64_t m_takenStep = 0;
+    // The latest time stamp sent to the decoder to be decoded whole since
+    // the last seek or flush, and whether a frame came out since then.
+    std::int64_t m_latestWholePts = NoTimeValue;
+    bool m_frameSinceSeek = false;
+    // Times (FrameTime's clock) of the frames sent to be decoded whole
+    // since a frame came out after the last seek, from m_takenFrom on.
+    std::vector<std::int64_t> m_wholeTimes;
+    // Time stamps sent to be decoded without unreferenced pictures, whose
+    // frames have not come out (yet).
+    std::vector<std::int64_t> m_leftOutCandidates;
+    // The file's time stamps do not say which frame a packet becomes.
+    bool m_leavingOutDistrusted = false;
+    std::int64_t m_framesDecoded = 0;
+    std::int64_t m_framesLeftOut = 0;
+
     friend class TFrameBitmapRef;
+    friend class FramesTakenAt;
+};
+
+// For its lifetime, tells the reader that its user takes only the first
+// frame at or after each of the times `time`, `time` + `step`, `time` + 2
+// `step`, ... (microseconds, FrameTime's clock; a step of 0: `time` and
+// every frame after it) and throws every other frame away: the decoder may
+// then leave out frames no other frame refers to. The frame delivered for
+// each of those times, and the last frame of the video, stay the same.
+class FramesTakenAt {
+public:
+    FramesTakenAt(TAVProbe& probe, std::int64_t time, std::int64_t step)
+        : m_probe(probe), m_wasFrom(probe.m_takenFrom), m_wasStep(probe.m_takenStep)
+    {
+        m_probe.m_takenFrom = time;
+        m_probe.m_takenStep = step;
+    }
+    ~FramesTakenAt()
+    {
+        m_probe.m_takenFrom = m_wasFrom;
+        m_probe.m_takenStep = m_wasStep;
+    }
+    FramesTakenAt(const FramesTakenAt&) = delete;
+    FramesTakenAt& operator=(const FramesTakenAt&) = delete;
+
+private:
+    TAVProbe& m_probe;
+    std::int64_t m_wasFrom;
+    std::int64_t m_wasStep;
 };
 
 inline const Bitmap& TFrameBitmapRef::get() const { return m_probe->WorkBitmap(); }

@@ -37,6 +37,7 @@ void TAVProbe::CloseDecoder()
     m_decoder = nullptr;
     m_decoderStream = -1;
     m_draining = false;
+    ForgetPacketsSent();
 }
 
 void TAVProbe::CloseFile()
@@ -54,6 +55,8 @@ void TAVProbe::CloseFile()
     m_lastTimestamp = NoTimeValue;
     m_resumeAfter = NoTimeValue;
     m_resumePending = false;
+    m_leavingOutDistrusted = false;
+    m_framesDecoded = m_framesLeftOut = 0;
     if (ff::av_frame_unref) {
         if (m_pending)
             ff::av_frame_unref(m_pending);
@@ -134,6 +137,7 @@ bool TAVProbe::SeekStream(int streamIndex, bool retry, std::int64_t time)
         ff::avcodec_flush_buffers(m_decoder);
         m_draining = false;
     }
+    ForgetPacketsSent();
     if (m_decoded)
         ff::av_frame_unref(m_decoded);
     m_lastTimestamp = NoTimeValue;
@@ -383,11 +387,13 @@ void TAVProbe::ReceiveFrame(int stream, std::int64_t time, std::int64_t target)
         // Frames the decoder already holds (its threads run ahead) come first.
         int r = ff::avcodec_receive_frame(m_decoder, m_decoded);
         if (r == 0) {
+            CountFramesLeftOut(m_decoded);
             if (AcceptFrame(stream, time, target) != TFrameVerdict::Dropped)
                 return;
             continue;
         }
         if (r == AVERROR_EOF || (r == AVERROR(EAGAIN) && m_draining)) {
+            CountFramesLeftOut(nullptr);
             MarkEndOfStream(stream, time);
             return;
         }
@@ -410,6 +416,7 @@ void TAVProbe::ReceiveFrame(int stream, std::int64_t time, std::int64_t target)
         if (r < 0) {
             // The end of the file: let the decoder hand out what it still holds.
             m_draining = true;
+            m_decoder->skip_frame = AVDISCARD_DEFAULT;
             ff::avcodec_send_packet(m_decoder, nullptr);
             continue;
         }
@@ -417,10 +424,106 @@ void TAVProbe::ReceiveFrame(int stream, std::int64_t time, std::int64_t target)
             ff::av_packet_unref(m_packet);
             continue;
         }
-        // Decoding errors are not reported: the next packet may decode.
-        ff::avcodec_send_packet(m_decoder, m_packet);
+        SendPacket(stream);
         ff::av_packet_unref(m_packet);
     }
+}
+
+bool TAVProbe::MayLeaveOutPacket(const AVStream* st) const
+{
+    const std::int64_t pts = m_packet->pts;
+    // Only a user that throws the frame away anyway can do without it.
+    if (m_takenFrom == NoTimeValue || m_leavingOutDistrusted || pts == AV_NOPTS_VALUE)
+        return false;
+    // The packet's time must be the time its frame would be delivered at:
+    // a clock still to be taken from the first decoded frame depends on
+    // which frames decode (once taken, leaving out stays distrusted).
+    if (st->start_time == AV_NOPTS_VALUE)
+        return false;
+    // The first frame after a seek tells whether the seek landed too late,
+    // and a read cut short checks and drops the frames it delivered before:
+    // both look at frames before the time.
+    if (!m_frameSinceSeek || m_resumeCheck || m_resumeAfter != AV_NOPTS_VALUE)
+        return false;
+    // A frame shown after this one is on its way, so this one is never the
+    // last frame of the video, which later pictures show again.
+    if (m_latestWholePts == NoTimeValue || pts >= m_latestWholePts)
+        return false;
+    const std::int64_t time = StreamMicroseconds(st, pts);
+    if (time < m_takenFrom)
+        return true;
+    if (m_takenStep <= 0)
+        return false;
+    // A frame between the latest time taken at and this one's is on its
+    // way: that frame, or one before it, is the one taken for that time.
+    const std::int64_t taken = m_takenFrom + (time - m_takenFrom) / m_takenStep * m_takenStep;
+    return std::any_of(m_wholeTimes.begin(), m_wholeTimes.end(),
+                       [&](std::int64_t t) { return t >= taken && t < time; });
+}
+
+void TAVProbe::SendPacket(int stream)
+{
+    const AVStream* st = m_context->streams[stream];
+    // Without a time stamp on every packet, frame times are guessed from
+    // the frames before, which leaving some out would change.
+    if (m_packet->pts == AV_NOPTS_VALUE)
+        m_leavingOutDistrusted = true;
+    // Frame threads take the setting over with the packet they are given;
+    // every frame the decoder holds was received before this packet goes.
+    const bool leaveOut = MayLeaveOutPacket(st);
+    m_decoder->skip_frame = leaveOut ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+    if (leaveOut) {
+        m_leftOutCandidates.push_back(m_packet->pts);
+    } else if (m_packet->pts != AV_NOPTS_VALUE) {
+        m_latestWholePts = std::max(m_latestWholePts, m_packet->pts);
+        NoteWholeFrame(StreamMicroseconds(st, m_packet->pts));
+    }
+    // Decoding errors are not reported: the next packet may decode.
+    ff::avcodec_send_packet(m_decoder, m_packet);
+}
+
+void TAVProbe::CountFramesLeftOut(const AVFrame* decoded)
+{
+    if (decoded) {
+        ++m_framesDecoded;
+        m_frameSinceSeek = true;
+        // Frame times that are not the packets' own cannot say which
+        // packet a frame came from.
+        if (decoded->pts == AV_NOPTS_VALUE || decoded->best_effort_timestamp != decoded->pts)
+            m_leavingOutDistrusted = true;
+    }
+    // Frames come out in the order they are shown: a packet sent to be
+    // left out whose time has passed without its frame was left out.
+    const std::int64_t shown = decoded ? decoded->pts : AV_NOPTS_VALUE;
+    if (decoded && shown == AV_NOPTS_VALUE)
+        return;
+    std::erase_if(m_leftOutCandidates, [&](std::int64_t pts) {
+        if (decoded && pts > shown)
+            return false;
+        if (!decoded || pts < shown)
+            ++m_framesLeftOut;
+        return true;
+    });
+}
+
+void TAVProbe::NoteWholeFrame(std::int64_t time)
+{
+    // A decoder that starts anew may drop the first frames it is given
+    // (those that refer to frames before the seek): only the frames sent
+    // after one came out are sure to come out too.
+    if (m_takenFrom == NoTimeValue || !m_frameSinceSeek)
+        return;
+    // Earlier frames lie before every time still to be taken at.
+    std::erase_if(m_wholeTimes, [&](std::int64_t t) { return t < m_takenFrom; });
+    m_wholeTimes.push_back(time);
+}
+
+void TAVProbe::ForgetPacketsSent()
+{
+    m_latestWholePts = NoTimeValue;
+    m_frameSinceSeek = false;
+    m_leftOutCandidates.clear();
+    m_wholeTimes.clear();
 }
 
 bool TAVProbe::ReadOnAfterInterruption(int stream, bool& resumed)
@@ -505,6 +608,7 @@ bool TAVProbe::TakeFrame(int stream, std::int64_t time, std::int64_t ts)
         stream == m_firstVideoStream) {
         st->start_time = ts; // the one clock of every later frame time and seek
         m_startFromFirstFrame = false;
+        m_leavingOutDistrusted = true;
     }
     if (ts != AV_NOPTS_VALUE)
         m_frameTime = StreamMicroseconds(st, ts);

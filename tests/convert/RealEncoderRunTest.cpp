@@ -137,6 +137,23 @@ TEST_F(ConversionTest, ClipsShorterThanASecondOpenAndGivePictures)
     ExpectEveryPictureIsTheRightFrame(*this, QStringLiteral("h264_one_frame.mp4"), {{0, 1000000, 1}});
 }
 
+// The run's position counts one frame interval for every frame it passes,
+// the frames the decoder left out among them: once the frames run out, the
+// position decides whether the run has reached its end.
+TEST_F(ConversionTest, TheRunsPositionCountsEveryFramePassed)
+{
+    const QString clip = QStringLiteral("h264_bframes_offset.ts");
+    const std::vector<std::int64_t> times = indexclips::Times(clip);
+    ASSERT_FALSE(times.empty());
+    Open(indexclips::Path(clip));
+    // within the first group of pictures: read forward from the start, no seek
+    Range(0, 1900000, 4);
+    RunTo(Out(QStringLiteral("position")), 1);
+    ASSERT_EQ(RUN_FORM->LastRun().written, 8);
+    const int lastPictureFrame = indexclips::FirstAtOrAfter(times, 1750000);
+    EXPECT_EQ(Form1->CurrentPosition, (lastPictureFrame + 1) * Form1->FrameInterval);
+}
+
 // An elementary stream has no duration in any header: its length comes from
 // its last time stamp. (The ffmpeg command leaves out the stream's last frame,
 // so the length may be one frame more than its list.)

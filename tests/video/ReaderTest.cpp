@@ -1,6 +1,9 @@
 #include "VideoTestSupport.h"
 
 #include "app/video/FFmpegFunctions.h"
+#include "tests/support/IndexClips.h"
+
+#include <optional>
 
 using namespace framory;
 using namespace framory::test;
@@ -256,3 +259,64 @@ TEST_F(Reader, AReadCutShortByTheTimeLimitGoesOnWhereItStood)
     for (int i = 0; i < 180; ++i)
         EXPECT_EQ(seen[i], i);
 }
+
+// A user that takes only the first frame at or after each of a series of
+// times lets the decoder leave out the frames no other frame refers to.
+// Reading forward to those times, as a conversion run does, gives the same
+// frame for every time, the last frame of the video for the times past it,
+// and decodes fewer frames: every frame is either decoded or counted as left
+// out. Times closer together than the frames need every frame.
+class FramesTaken : public LoadedProbe, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FramesTaken, AtPictureTimesLeaveOutOthersAndKeepTheSameFrames)
+{
+    struct Reading {
+        std::vector<std::string> kept; // number and time per time read to
+        std::int64_t decoded = 0;
+        std::int64_t leftOut = 0;
+    };
+    const auto readForward = [&](std::int64_t step, bool hinted) {
+        Reading reading;
+        EXPECT_TRUE(probe.LoadFile(indexclips::Path(GetParam()))) << probe.LastError().toStdString();
+        // 6 s of frames 33 ms apart; the last times lie past them
+        for (std::int64_t target = 0; target <= 6600000; target += step) {
+            std::optional<FramesTakenAt> taken;
+            if (hinted)
+                taken.emplace(probe, target, step);
+            while (!(probe.FrameReady() && probe.FrameTime() >= target)) {
+                probe.ReadFrame(-1);
+                if (!probe.FrameReady())
+                    break;
+            }
+            const Bitmap& b = probe.FrameBitmap();
+            const int number =
+                indexclips::NumberShown(b.width(), b.height(), [&](int x, int y) { return b.scanLine(y)[3 * x + 1]; });
+            reading.kept.push_back(std::to_string(target) + ": " + (probe.FrameReady() ? "" : "past the end, ") +
+                                   std::to_string(number) + " at " + std::to_string(probe.FrameBitmapTime()));
+        }
+        reading.decoded = probe.FramesDecoded();
+        reading.leftOut = probe.FramesLeftOut();
+        probe.CloseFile();
+        return reading;
+    };
+    const struct {
+        std::int64_t step;
+        bool someLeftOut;
+    } cases[] = {{20000, false}, {110000, true}, {400000, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        const Reading whole = readForward(c.step, false);
+        const Reading hinted = readForward(c.step, true);
+        EXPECT_EQ(hinted.kept, whole.kept);
+        EXPECT_EQ(whole.leftOut, 0);
+        EXPECT_EQ(hinted.leftOut > 0, c.someLeftOut) << hinted.leftOut;
+        EXPECT_EQ(hinted.decoded + hinted.leftOut, whole.decoded);
+        // the last times lie past the last frame, which they show again
+        EXPECT_NE(whole.kept.back().find("past the end"), std::string::npos) << whole.kept.back();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BFrameClips,
+                         FramesTaken,
+                         ::testing::Values("h264_bframes_offset.ts", "mpeg2_bframes.vob"),
+                         indexclips::CaseName);
