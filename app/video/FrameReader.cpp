@@ -429,11 +429,35 @@ void TAVProbe::ReceiveFrame(int stream, std::int64_t time, std::int64_t target)
     }
 }
 
+namespace {
+
+// Codecs whose pictures the decoder leaves out only when no other picture
+// refers to them: H.264 pictures with nal_ref_idc 0, MPEG-1, MPEG-2 and
+// MPEG-4 B-pictures, VP8 and VP9 frames that refresh no reference. HEVC is
+// not among them: a sub-layer non-reference picture may still be referred to
+// by the pictures of a higher temporal sub-layer.
+bool NonReferenceFramesStandAlone(AVCodecID codec)
+{
+    switch (codec) {
+    case AV_CODEC_ID_H264:
+    case AV_CODEC_ID_MPEG1VIDEO:
+    case AV_CODEC_ID_MPEG2VIDEO:
+    case AV_CODEC_ID_MPEG4:
+    case AV_CODEC_ID_VP8:
+    case AV_CODEC_ID_VP9: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
 bool TAVProbe::MayLeaveOutPacket(const AVStream* st) const
 {
     const std::int64_t pts = m_packet->pts;
     // Only a user that throws the frame away anyway can do without it.
     if (m_takenFrom == NoTimeValue || m_leavingOutDistrusted || pts == AV_NOPTS_VALUE)
+        return false;
+    if (!NonReferenceFramesStandAlone(st->codecpar->codec_id))
         return false;
     // The packet's time must be the time its frame would be delivered at:
     // a clock still to be taken from the first decoded frame depends on
