@@ -391,7 +391,9 @@ struct SharedPaletteQuantizer::State {
     bool made = false;
     std::vector<PaletteEntry> palette;
     std::unique_ptr<NearestColour> nearest;
-    State(int maxColours, bool d) : attr(maxColours, 3), dither(d)
+    // Speed 4: the palette search, which nothing else can run beside, takes
+    // about a third less time than at 3 for a few hundredths of a decibel.
+    State(int maxColours, bool d) : attr(maxColours, 4), dither(d)
     {
         histogram = liq_histogram_create(attr.attr);
         if (!histogram)
