@@ -55,6 +55,14 @@ Bitmap monochromeBitmap(int width, int height)
     return out;
 }
 
+// The nearest-colour search runs eight palette entries at a time on
+// processors that can, chosen when the program starts.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define FRAMORY_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define FRAMORY_WIDE_VECTORS
+#endif
+
 // Finds the nearest palette entry by squared RGB distance, remembering
 // answers: in a table over every 24-bit colour for large jobs, in a hash map
 // for small ones. The table may be asked from several threads at once (the
@@ -66,6 +74,16 @@ public:
     NearestColour(const std::vector<PaletteEntry>& palette, bool large) : m_palette(palette)
     {
         m_web = palette == webPalette();
+        // Entries past the palette lie so far away that no colour is ever
+        // nearest to them.
+        m_red.fill(kNowhere);
+        m_green.fill(kNowhere);
+        m_blue.fill(kNowhere);
+        for (std::size_t i = 0; i < std::min<std::size_t>(palette.size(), 256); ++i) {
+            m_red[i] = redOf(palette[i]);
+            m_green[i] = greenOf(palette[i]);
+            m_blue[i] = blueOf(palette[i]);
+        }
         if (large && !m_web) {
             m_table = std::make_unique<std::atomic<std::uint8_t>[]>(std::size_t{1} << 24);
             m_known = std::make_unique<std::atomic<std::uint64_t>[]>((std::size_t{1} << 24) / 64);
@@ -98,8 +116,22 @@ public:
     }
 
 private:
-    int search(int r, int g, int b) const
+    FRAMORY_WIDE_VECTORS int search(int r, int g, int b) const
     {
+        if (!m_palette.empty() && m_palette.size() <= 256) {
+            // The distance and the index in one word: the smallest word is
+            // the nearest entry, the first one of equals, and a plain minimum
+            // over a table of fixed length is a loop the compiler runs
+            // several entries at a time.
+            std::uint32_t best = UINT32_MAX;
+            for (std::size_t i = 0; i < m_red.size(); ++i) {
+                const std::int32_t dr = r - m_red[i], dg = g - m_green[i], db = b - m_blue[i];
+                const auto key =
+                    static_cast<std::uint32_t>(dr * dr + dg * dg + db * db) << 8 | static_cast<std::uint32_t>(i);
+                best = std::min(best, key);
+            }
+            return static_cast<int>(best & 0xFF);
+        }
         int best = 0;
         long bestDistance = -1;
         for (std::size_t i = 0; i < m_palette.size(); ++i) {
@@ -114,6 +146,9 @@ private:
     }
 
     const std::vector<PaletteEntry>& m_palette;
+    // 3 * 1000 * 1000 shifted by 8 still fits in 32 bits.
+    static constexpr std::int32_t kNowhere = 1000;
+    std::array<std::int32_t, 256> m_red, m_green, m_blue;
     bool m_web = false;
     std::unordered_map<PaletteEntry, int> m_cache;
     std::unique_ptr<std::atomic<std::uint8_t>[]> m_table;

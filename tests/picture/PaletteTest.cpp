@@ -55,6 +55,42 @@ TEST(PicturePalettes, WebPaletteAndNearestMapping)
     EXPECT_EQ(colourAt(mapToPalette(pic, small, Dither::Nearest), 1, 0), 0x808080u);
 }
 
+// Every colour goes to the entry at the least squared distance, the first of
+// equally near ones (a palette may hold the same colour twice), for palettes
+// of one entry up to the full 256.
+TEST(PicturePalettes, NearestEntryIsTheFirstOfTheClosest)
+{
+    std::uint32_t seed = 12345;
+    const auto next = [&] { return seed = seed * 1664525u + 1013904223u, seed >> 8; };
+    for (const int size : {1, 2, 17, 255, 256}) {
+        std::vector<PaletteEntry> palette;
+        for (int i = 0; i < size; ++i)
+            palette.push_back(i % 5 == 4 ? palette[i / 2] : (next() & 0xFFFFFF)); // some twice
+        Bitmap pic(64, 64);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                for (int c = 0; c < 3; ++c)
+                    pic.scanLine(y)[x * 3 + c] = static_cast<std::uint8_t>(next());
+        pic.scanLine(0)[0] = pic.scanLine(0)[1] = pic.scanLine(0)[2] = 255; // white and black corners
+        pic.scanLine(63)[63 * 3] = pic.scanLine(63)[63 * 3 + 1] = pic.scanLine(63)[63 * 3 + 2] = 0;
+        const Bitmap mapped = mapToPalette(pic, palette, Dither::Nearest);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const PaletteEntry c = colourAt(pic, x, y);
+                int want = 0;
+                long nearest = -1;
+                for (int i = 0; i < size; ++i) {
+                    const long dr = redOf(c) - redOf(palette[i]), dg = greenOf(c) - greenOf(palette[i]),
+                               db = blueOf(c) - blueOf(palette[i]);
+                    const long d = dr * dr + dg * dg + db * db;
+                    if (nearest < 0 || d < nearest)
+                        nearest = d, want = i;
+                }
+                ASSERT_EQ(mapped.scanLine(y)[x], want) << size << " entries, pixel " << x << "," << y;
+            }
+    }
+}
+
 TEST(PicturePalettes, DitheringKeepsTheAverageLevel)
 {
     // Flat mid grey: nearest colour snaps every pixel to one entry, error
