@@ -125,6 +125,28 @@ void AdvanceToPicture(TForm1& f, std::int64_t target, std::int64_t step)
     }
 }
 
+// A run that reads forward decodes with three frame threads more than the
+// processors: while the run takes a picture, the decoder's threads still
+// have frames to work on (at 10 pictures a second from 1080p H.264, a
+// tenth less time). A run that seeks for every picture keeps the libraries'
+// choice: more threads would only decode more frames past each picture. The
+// reader's own choice comes back at its next seek after the run.
+class ForwardReadingThreads {
+public:
+    ForwardReadingThreads(framory::TAVProbe& probe, bool forward) : m_probe(probe), m_before(probe.DecoderThreads())
+    {
+        if (forward)
+            m_probe.SetDecoderThreads(std::min(16, int(std::max(1u, std::thread::hardware_concurrency())) + 3));
+    }
+    ~ForwardReadingThreads() { m_probe.SetDecoderThreads(m_before); }
+    ForwardReadingThreads(const ForwardReadingThreads&) = delete;
+    ForwardReadingThreads& operator=(const ForwardReadingThreads&) = delete;
+
+private:
+    framory::TAVProbe& m_probe;
+    int m_before;
+};
+
 QString FormatKey(bool animated, int index)
 {
     if (animated)
@@ -323,6 +345,7 @@ void TRUN_FORM::StartWriters(RunState& run)
 void TRUN_FORM::TakePictures(RunState& run)
 {
     TForm1& f = run.f;
+    const ForwardReadingThreads threads(*f.probe, !run.slowRate);
     // The preview's seek leaves the frame after the one at the start time on
     // screen; picture 0 is taken, like every other, from the first frame at
     // or after its time.

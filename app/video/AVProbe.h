@@ -12,6 +12,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -255,6 +256,15 @@ public:
     // Stream whose decoder is open; -1 when none.
     int OpenDecoderStream() const { return m_decoderStream; }
 
+    // Frame threads of the decoder; 0 lets the libraries choose (one more
+    // than the processors). A reader that decodes long stretches forward
+    // keeps more frames on their way with more threads, so that they have
+    // work while the caller handles a picture; a seek then throws more
+    // frames away. A change takes effect at the next seek, where decoding
+    // starts anew anyway.
+    int DecoderThreads() const { return m_decoderThreads; }
+    void SetDecoderThreads(int threads) { m_decoderThreads = std::max(0, threads); }
+
     // Frames the decoder handed out, and frames it left out because the
     // reader's user throws them away (FramesTakenAt), since the file
     // was opened. A user that counts its reads counts a frame left out as
@@ -325,6 +335,8 @@ private:
 
     AVCodecContext* m_decoder = nullptr;
     int m_decoderStream = -1;
+    int m_decoderThreads = 0;     // wanted
+    int m_openDecoderThreads = 0; // of the open decoder
     SwsContext* m_scaler = nullptr;
     // What m_scaler was made for (it converts nothing else).
     int m_scalerWidth = 0;

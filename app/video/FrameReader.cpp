@@ -133,7 +133,9 @@ bool TAVProbe::SeekStream(int streamIndex, bool retry, std::int64_t time)
     else if (m_context->start_time != AV_NOPTS_VALUE)
         target += m_context->start_time;
 
-    if (m_decoder) {
+    if (m_decoder && m_openDecoderThreads != m_decoderThreads) {
+        CloseDecoder(); // the next read opens it again, from the key frame the seek goes to
+    } else if (m_decoder) {
         ff::avcodec_flush_buffers(m_decoder);
         m_draining = false;
     }
@@ -336,7 +338,7 @@ bool TAVProbe::EnsureDecoder(int stream)
     if (r >= 0) {
         decoder->pkt_timebase = st->time_base;
         // Frame threads: the libraries' own workers, invisible to callers.
-        decoder->thread_count = 0;
+        decoder->thread_count = m_decoderThreads;
         decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
         std::lock_guard lock(DecoderLock());
         r = ff::avcodec_open2(decoder, codec, nullptr);
@@ -352,6 +354,7 @@ bool TAVProbe::EnsureDecoder(int stream)
     }
     m_decoder = decoder;
     m_decoderStream = stream;
+    m_openDecoderThreads = m_decoderThreads;
     m_draining = false;
     // A frame of another stream still owed its pixels is turned its own way.
     if (m_copyPending)

@@ -1,6 +1,7 @@
 #include "VideoTestSupport.h"
 
 #include "app/video/FFmpegFunctions.h"
+#include "app/video/FrameSeek.h"
 #include "tests/support/IndexClips.h"
 
 #include <optional>
@@ -318,5 +319,53 @@ TEST_P(FramesTaken, AtPictureTimesLeaveOutOthersAndKeepTheSameFrames)
 
 INSTANTIATE_TEST_SUITE_P(BFrameClips,
                          FramesTaken,
+                         ::testing::Values("h264_bframes_offset.ts", "mpeg2_bframes.vob"),
+                         indexclips::CaseName);
+
+// A run asks for more decoder threads while the preview's decoder is open;
+// the change waits for the next seek, where decoding starts anew at a key
+// frame. Frames read after the change, before and after that seek, and after
+// changing back, are the frames of a plain reading.
+class DecoderThreadChange : public LoadedProbe, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DecoderThreadChange, TakesEffectAtTheNextSeekWithTheSameFrames)
+{
+    const auto shown = [&] {
+        const Bitmap& b = probe.FrameBitmap();
+        return std::to_string(indexclips::NumberShown(b.width(), b.height(),
+                                                      [&](int x, int y) { return b.scanLine(y)[3 * x + 1]; })) +
+               " at " + std::to_string(probe.FrameTime());
+    };
+    const auto readFrom = [&](std::int64_t seekTo, int frames) {
+        std::vector<std::string> seen;
+        SeekToFrameAt(probe, seekTo);
+        for (int i = 0; i < frames && probe.FrameReady(); ++i, probe.ReadFrame(-1))
+            seen.push_back(shown());
+        return seen;
+    };
+    ASSERT_TRUE(probe.LoadFile(indexclips::Path(GetParam()))) << probe.LastError().toStdString();
+    const std::vector<std::string> plainStart = readFrom(0, 40);
+    const std::vector<std::string> plainLater = readFrom(2500000, 30);
+    ASSERT_EQ(plainStart.size(), 40u);
+    ASSERT_EQ(plainLater.size(), 30u);
+
+    // Changed in the middle of a reading: it goes on with the open decoder.
+    std::vector<std::string> seen;
+    SeekToFrameAt(probe, 0);
+    for (int i = 0; i < 40; ++i, probe.ReadFrame(-1)) {
+        if (i == 17)
+            probe.SetDecoderThreads(5);
+        seen.push_back(shown());
+    }
+    EXPECT_EQ(seen, plainStart);
+    // The seek opens the decoder with five threads; then back to the default.
+    EXPECT_EQ(readFrom(2500000, 30), plainLater);
+    probe.SetDecoderThreads(0);
+    EXPECT_EQ(readFrom(0, 40), plainStart);
+    EXPECT_EQ(probe.DecoderThreads(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(BFrameClips,
+                         DecoderThreadChange,
                          ::testing::Values("h264_bframes_offset.ts", "mpeg2_bframes.vob"),
                          indexclips::CaseName);
