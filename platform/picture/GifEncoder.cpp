@@ -32,6 +32,12 @@ ColourMap makeColourMap(const std::vector<PaletteEntry>& palette)
     return map;
 }
 
+void checkScreenSize(int width, int height)
+{
+    if (width < 1 || height < 1 || width > 0xFFFF || height > 0xFFFF)
+        throw WriteError("a GIF picture must be 1 to 65535 pixels wide and high");
+}
+
 } // namespace
 
 class GifStream::File {
@@ -75,8 +81,7 @@ GifStream::GifStream(const std::string& path,
                      int screenHeight,
                      const std::vector<PaletteEntry>& globalPalette)
 {
-    if (screenWidth < 1 || screenHeight < 1 || screenWidth > 0xFFFF || screenHeight > 0xFFFF)
-        throw WriteError("a GIF picture must be 1 to 65535 pixels wide and high");
+    checkScreenSize(screenWidth, screenHeight);
     m_file = std::make_unique<File>(path);
     ColourMap global = makeColourMap(globalPalette);
     m_hasGlobalMap = global != nullptr;
@@ -139,8 +144,7 @@ void encodeGif(const std::string& path,
                const std::vector<PaletteEntry>& globalPalette,
                const std::vector<GifFrame>& frames)
 {
-    if (screenWidth < 1 || screenHeight < 1 || screenWidth > 0xFFFF || screenHeight > 0xFFFF)
-        throw WriteError("a GIF picture must be 1 to 65535 pixels wide and high");
+    checkScreenSize(screenWidth, screenHeight);
     if (frames.empty())
         throw WriteError("a GIF needs at least one picture");
     GifStream writer(path, screenWidth, screenHeight, globalPalette);
