@@ -416,8 +416,9 @@ bool TCustomAVProbe::GetVideoStreamInfo(int streamIndex, TVideoStreamInfo& info)
 
     info.BitRate = static_cast<std::int32_t>(std::clamp<std::int64_t>(par->bit_rate, INT32_MIN, INT32_MAX));
     const TDisplayOrientation orientation = StreamOrientation(streamIndex);
-    info.Height = orientation.ShownHeight(par->width, par->height);
-    info.Width = orientation.ShownWidth(par->width, par->height);
+    const int displayWidth = StreamPixelAspect(streamIndex).DisplayWidth(par->width);
+    info.Height = orientation.ShownHeight(displayWidth, par->height);
+    info.Width = orientation.ShownWidth(displayWidth, par->height);
     info.Rotation = orientation.Rotation;
     const AVRational sar = par->sample_aspect_ratio;
     if (sar.num != 0 && sar.den != 0 && par->height != 0 && par->width != 0) {
@@ -446,6 +447,17 @@ TDisplayOrientation TCustomAVProbe::StreamOrientation(int streamIndex) const
         }
     }
     return {};
+}
+
+TPixelAspect TCustomAVProbe::StreamPixelAspect(int streamIndex) const
+{
+    if (!m_context || streamIndex < 0 || streamIndex >= m_streamCount)
+        return {};
+    const AVStream* st = m_context->streams[streamIndex];
+    const TPixelAspect container = PixelAspectOf(st->sample_aspect_ratio.num, st->sample_aspect_ratio.den);
+    if (st->sample_aspect_ratio.num > 0 && st->sample_aspect_ratio.den > 0)
+        return container;
+    return PixelAspectOf(st->codecpar->sample_aspect_ratio.num, st->codecpar->sample_aspect_ratio.den);
 }
 
 } // namespace framory

@@ -8,6 +8,8 @@
 #pragma once
 
 #include "app/video/DisplayOrientation.h"
+#include "app/video/FrameColour.h"
+#include "app/video/PixelAspect.h"
 #include "platform/bitmap/Bitmap.h"
 
 #include <QString>
@@ -70,8 +72,9 @@ struct TVideoStreamInfo {
     std::int64_t Duration = -1;      // microseconds; -1 when unset
     std::int32_t BitRate = -1;
     // The size the pictures are shown at: a stream stored 1920 x 1080 with
-    // a quarter turn in its display matrix is 1080 x 1920 here, as are the
-    // frames the reader hands out.
+    // a quarter turn in its display matrix is 1080 x 1920 here, and one
+    // stored 720 x 480 with pixels of 32:27 (DVD at 16:9) is 853 x 480, as
+    // are the frames the reader hands out.
     std::int32_t Height = -1;
     std::int32_t Width = -1;
     float AspectRatio = -1.0f; // display aspect; 0 when the sample aspect is unknown
@@ -151,6 +154,10 @@ protected:
     void CloseContext();
     // How the stream's pictures are turned to be shown upright.
     TDisplayOrientation StreamOrientation(int streamIndex) const;
+    // The shape of the stream's pixels: the container's sample aspect
+    // ratio where it gives one, else the codec's (as the ffmpeg command
+    // chooses).
+    TPixelAspect StreamPixelAspect(int streamIndex) const;
     // For a video stream without a start time or a length in its headers:
     // both taken from the time stamps of its packets.
     void ScanTimingsWhenMissing();
@@ -278,6 +285,9 @@ public:
     // another size in one pass (TFrameScaler).
     const AVFrame* DecodedFrame() const { return m_pending; }
     const TDisplayOrientation& Orientation() const { return m_orientation; }
+    // The shape of its pixels: the frame is shown PixelAspect().DisplayWidth
+    // wide before it is turned.
+    const TPixelAspect& PixelAspect() const { return m_pixelAspect; }
 
 private:
     // The steps of ReadFrame. Each one that ends the read sets the working
@@ -332,19 +342,26 @@ private:
     bool ConvertPendingInto(Bitmap& target);
     // The working bitmap at the shown size of a stored width x height.
     void SizeWorkBitmap(int width, int height);
+    // Whether the frame's pixels are already the bitmap's, shape and all.
+    bool IsBitmapLayout(const AVFrame* frame) const;
 
     AVCodecContext* m_decoder = nullptr;
     int m_decoderStream = -1;
     int m_decoderThreads = 0;     // wanted
     int m_openDecoderThreads = 0; // of the open decoder
     SwsContext* m_scaler = nullptr;
-    // What m_scaler was made for (it converts nothing else).
+    // What m_scaler was made for (it converts nothing else): the stored
+    // size and format, the width it widens or narrows the pictures to for
+    // their pixel aspect, and the colour details it was given.
     int m_scalerWidth = 0;
     int m_scalerHeight = 0;
     int m_scalerFormat = -1;
+    int m_scalerOutWidth = 0;
+    TFrameColour m_scalerColour;
     std::uint8_t* m_pixelBuffer = nullptr;
     int m_pixelBufferSize = 0;
     TDisplayOrientation m_orientation;
+    TPixelAspect m_pixelAspect;
     Bitmap m_workBitmap;
     Bitmap m_frameCopy;
     bool m_stillImageOpen = false;

@@ -102,6 +102,7 @@ unsigned avfilter_version();
     X(sws_scale)                   \
     X(sws_freeContext)             \
     X(sws_setColorspaceDetails)    \
+    X(sws_getColorspaceDetails)    \
     X(sws_getCoefficients)
 
 #define FRAMORY_MYUTIL_EXPORTS(X) \

@@ -24,19 +24,20 @@ constexpr int kScalerSlackBytes = kScalerBlockPixels * 4;
 
 int ScalerStride(int width) { return (width + kScalerBlockPixels - 1) / kScalerBlockPixels * kScalerBlockPixels * 3; }
 
+} // namespace
+
 // Decoded rows that already are the bitmap's: copied, never scaled.
-bool IsBitmapLayout(const AVFrame* f)
+bool TAVProbe::IsBitmapLayout(const AVFrame* f) const
 {
     return f->format == AV_PIX_FMT_BGR24 && f->width % 2 == 0 && f->height % 2 == 0 &&
-           Bitmap::strideFor(f->width, 24) == f->linesize[0];
+           Bitmap::strideFor(f->width, 24) == f->linesize[0] && m_pixelAspect.Square();
 }
-
-} // namespace
 
 void TAVProbe::SizeWorkBitmap(int width, int height)
 {
-    const int shownWidth = m_orientation.ShownWidth(width, height);
-    const int shownHeight = m_orientation.ShownHeight(width, height);
+    const int displayWidth = m_pixelAspect.DisplayWidth(width);
+    const int shownWidth = m_orientation.ShownWidth(displayWidth, height);
+    const int shownHeight = m_orientation.ShownHeight(displayWidth, height);
     if (m_workBitmap.width() != shownWidth || m_workBitmap.height() != shownHeight || m_workBitmap.bitsPerPixel() != 24)
         m_workBitmap.setSize(shownWidth, shownHeight, 24);
 }
@@ -47,13 +48,18 @@ bool TAVProbe::PrepareConversion()
     if (IsBitmapLayout(f))
         return true;
     const int w = f->width, h = f->height;
-    const std::int64_t size = std::int64_t{ScalerStride(w)} * h;
+    // Pixels that are not square are widened (or narrowed) to their shape
+    // in the same pass that turns them into RGB.
+    const int outWidth = m_pixelAspect.DisplayWidth(w);
+    const std::int64_t size = std::int64_t{ScalerStride(outWidth)} * h;
     // Rows of whole blocks make a picture only a few pixels wide but very
     // tall (nothing a camera makes) many times its size: the pixel limit
     // holds for the buffer too.
     if (size > kMaxPicturePixels * 3)
         return false;
-    const bool scalerFits = m_scaler && m_scalerWidth == w && m_scalerHeight == h && m_scalerFormat == f->format;
+    const TFrameColour colour = FrameColourOf(f);
+    const bool scalerFits = m_scaler && m_scalerWidth == w && m_scalerHeight == h && m_scalerFormat == f->format &&
+                            m_scalerOutWidth == outWidth && m_scalerColour == colour;
     const bool bufferFits = m_pixelBuffer && m_pixelBufferSize >= size;
     if (scalerFits && bufferFits)
         return true;
@@ -69,11 +75,17 @@ bool TAVProbe::PrepareConversion()
             return false;
     }
     if (!scalerFits) {
-        m_scaler = ff::sws_getCachedContext(m_scaler, w, h, static_cast<AVPixelFormat>(f->format), w, h,
+        m_scaler = ff::sws_getCachedContext(m_scaler, w, h, static_cast<AVPixelFormat>(f->format), outWidth, h,
                                             AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr, nullptr, nullptr);
+        // A scaler that refuses the frame's colours still converts, the
+        // way it did before it knew them.
+        if (m_scaler)
+            ApplyFrameColour(m_scaler, colour);
         m_scalerWidth = m_scaler ? w : 0;
         m_scalerHeight = m_scaler ? h : 0;
         m_scalerFormat = m_scaler ? f->format : -1;
+        m_scalerOutWidth = m_scaler ? outWidth : 0;
+        m_scalerColour = colour;
     }
     return m_scaler != nullptr;
 }
@@ -86,12 +98,14 @@ bool TAVProbe::ConvertPendingInto(Bitmap& target)
         WriteOriented(f->data[0], f->linesize[0], w, h, m_orientation, target);
         return true;
     }
-    if (!m_scaler || !m_pixelBuffer || m_scalerWidth != w || m_scalerHeight != h || m_scalerFormat != f->format)
+    const int outWidth = m_pixelAspect.DisplayWidth(w);
+    if (!m_scaler || !m_pixelBuffer || m_scalerWidth != w || m_scalerHeight != h || m_scalerFormat != f->format ||
+        m_scalerOutWidth != outWidth || !(m_scalerColour == FrameColourOf(f)))
         return false;
-    int lines[4] = {ScalerStride(w), 0, 0, 0};
+    int lines[4] = {ScalerStride(outWidth), 0, 0, 0};
     if (m_orientation.Identity()) {
-        if (target.width() != w || target.height() != h || target.bitsPerPixel() != 24)
-            target.setSize(w, h, 24);
+        if (target.width() != outWidth || target.height() != h || target.bitsPerPixel() != 24)
+            target.setSize(outWidth, h, 24);
         if (target.stride() == lines[0]) {
             // Rows of whole blocks without padding: the pixel buffer's layout
             // exactly, ending at the bitmap's last byte. The scaler writes
@@ -103,7 +117,7 @@ bool TAVProbe::ConvertPendingInto(Bitmap& target)
     }
     std::uint8_t* planes[4] = {m_pixelBuffer, nullptr, nullptr, nullptr};
     ff::sws_scale(m_scaler, f->data, f->linesize, 0, h, planes, lines);
-    WriteOriented(m_pixelBuffer, lines[0], w, h, m_orientation, target);
+    WriteOriented(m_pixelBuffer, lines[0], outWidth, h, m_orientation, target);
     return true;
 }
 

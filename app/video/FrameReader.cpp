@@ -69,9 +69,11 @@ void TAVProbe::CloseFile()
         ff::sws_freeContext(m_scaler);
         m_scaler = nullptr;
     }
-    m_scalerWidth = m_scalerHeight = 0;
+    m_scalerWidth = m_scalerHeight = m_scalerOutWidth = 0;
     m_scalerFormat = -1;
+    m_scalerColour = {};
     m_orientation = {};
+    m_pixelAspect = {};
     CloseDecoder();
     if (m_pixelBuffer) {
         ff::av_free(m_pixelBuffer);
@@ -360,6 +362,7 @@ bool TAVProbe::EnsureDecoder(int stream)
     if (m_copyPending)
         FrameBitmap();
     m_orientation = StreamOrientation(stream);
+    m_pixelAspect = StreamPixelAspect(stream);
     return true;
 }
 

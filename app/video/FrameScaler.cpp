@@ -1,6 +1,7 @@
 #include "app/video/FrameScaler.h"
 
 #include "app/video/FFmpegFunctions.h"
+#include "app/video/FrameColour.h"
 
 extern "C" {
 #include <libavutil/pixdesc.h>
@@ -20,19 +21,6 @@ bool HasDirectRoute(int format)
     constexpr std::uint64_t kOther = AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_HWACCEL |
                                      AV_PIX_FMT_FLAG_BAYER | AV_PIX_FMT_FLAG_FLOAT;
     return (d->flags & kOther) == 0;
-}
-
-// The pixel formats whose name promises full-range samples.
-bool FullRangeFormat(int format)
-{
-    switch (format) {
-    case AV_PIX_FMT_YUVJ420P:
-    case AV_PIX_FMT_YUVJ422P:
-    case AV_PIX_FMT_YUVJ444P:
-    case AV_PIX_FMT_YUVJ440P:
-    case AV_PIX_FMT_YUVJ411P: return true;
-    default: return false;
-    }
 }
 
 // The scaler writes its planes in whole vectors: rows a multiple of 64
@@ -58,7 +46,7 @@ bool TFrameScaler::ScaleInto(const TAVProbe& probe,
     const AVFrame* f = probe.DecodedFrame();
     if (!f || !f->data[0] || f->width < 1 || f->height < 1 || width < 1 || height < 1)
         return false;
-    if (!ff::av_pix_fmt_desc_get || !ff::sws_setColorspaceDetails || !HasDirectRoute(f->format))
+    if (!ff::av_pix_fmt_desc_get || !HasDirectRoute(f->format))
         return false;
     // The scaler makes the stored picture; the turn comes after, on the
     // small one.
@@ -71,13 +59,9 @@ bool TFrameScaler::ScaleInto(const TAVProbe& probe,
                                          storedWidth, storedHeight, AV_PIX_FMT_GBRP, flags, nullptr, nullptr, param);
     if (!m_context)
         return false;
-    // The frame's own matrix (BT.601 when it names none) and range; the
-    // output is full-range RGB.
-    const int fullRange = f->color_range == AVCOL_RANGE_JPEG   ? 1
-                          : f->color_range == AVCOL_RANGE_MPEG ? 0
-                                                               : FullRangeFormat(f->format);
-    ff::sws_setColorspaceDetails(m_context, ff::sws_getCoefficients(f->colorspace), fullRange,
-                                 ff::sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+    // The frame's own matrix and range, as the full-size pictures have them.
+    if (!ApplyFrameColour(m_context, FrameColourOf(f)))
+        return false;
     const int planeStride = PlaneStride(storedWidth);
     const std::size_t plane = static_cast<std::size_t>(planeStride) * storedHeight;
     const int packedStride = storedWidth * 3;

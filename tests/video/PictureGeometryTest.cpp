@@ -5,6 +5,8 @@
 
 #include "app/video/FFmpegFunctions.h"
 
+#include <QFileInfo>
+
 #include <cctype>
 #include <cstring>
 #include <ostream>
@@ -15,14 +17,23 @@ using namespace framory::test;
 
 namespace {
 
-QString Clip(const char* name) { return QStringLiteral(FRAMORY_TEST_DATA_DIR "/geometry/") + QLatin1String(name); }
+// A clip of the geometry folder, else of the colour folder.
+QString Clip(const char* name)
+{
+    const QString geometry = QStringLiteral(FRAMORY_TEST_DATA_DIR "/geometry/") + QLatin1String(name);
+    return QFileInfo::exists(geometry) ? geometry
+                                       : QStringLiteral(FRAMORY_TEST_DATA_DIR "/colour/") + QLatin1String(name);
+}
 
 // ffmpeg's decode of the clip as packed 24-bit blue-green-red frames, through
-// its scaler with the reader's flags and, by default, turned upright.
-std::vector<std::uint8_t> FfmpegFrames(const QString& file)
+// its scaler with the reader's flags, its colours as the clip's tags say and,
+// by default, turned upright; with a filter (a scale to the display size),
+// through that filter.
+std::vector<std::uint8_t> FfmpegFrames(const QString& file, const char* filter)
 {
-    const std::string command =
-        "ffmpeg -nostdin -v error -i " + Quoted(file) + " -sws_flags bicubic -pix_fmt bgr24 -f rawvideo -";
+    const std::string command = "ffmpeg -nostdin -v error -i " + Quoted(file) + " -sws_flags bicubic " +
+                                (filter ? std::string("-vf ") + filter + " " : std::string()) +
+                                "-pix_fmt bgr24 -f rawvideo -";
     return CommandBytes(command);
 }
 
@@ -43,6 +54,7 @@ struct GeometryCase {
     const char* file;
     int width, height; // as shown
     int rotation;
+    const char* filter = nullptr; // ffmpeg's way to the shown size, when its decode is not at it
 };
 
 // Printed in test listings (the default would dump the bytes of the name's
@@ -55,7 +67,7 @@ void PrintTo(const GeometryCase& c, std::ostream* os)
 // Reads every frame and compares it with ffmpeg's; returns the frame count.
 int ExpectFramesMatchFfmpeg(TAVProbe& probe, const GeometryCase& c)
 {
-    const std::vector<std::uint8_t> expected = FfmpegFrames(Clip(c.file));
+    const std::vector<std::uint8_t> expected = FfmpegFrames(Clip(c.file), c.filter);
     const std::size_t frameBytes = std::size_t(c.width) * c.height * 3;
     EXPECT_GT(expected.size(), 0u);
     EXPECT_EQ(expected.size() % frameBytes, 0u);
@@ -119,6 +131,24 @@ INSTANTIATE_TEST_SUITE_P(DisplayMatrix,
                                            GeometryCase{"mirror_100x48.mp4", 100, 48, 180},
                                            GeometryCase{"transpose_100x48.mp4", 48, 100, 90},
                                            GeometryCase{"antitranspose_100x48.mp4", 48, 100, 270}),
+                         ClipCaseName<GeometryCase>);
+
+// Every colour matrix and range a camera, a phone, a disc or web video
+// declares, 10-bit samples, and pixels that are not square (shown at their
+// shape, widened the way ffmpeg's scale filter widens them): the same pixels
+// as ffmpeg's decode. The untagged clip shows that a video without tags is
+// read the way it always was.
+INSTANTIATE_TEST_SUITE_P(ColourAndShape,
+                         PictureGeometry,
+                         ::testing::Values(GeometryCase{"bt601_untagged.mp4", 640, 360, 0},
+                                           GeometryCase{"bt601_tagged.mp4", 640, 360, 0},
+                                           GeometryCase{"bt709.mp4", 640, 360, 0},
+                                           GeometryCase{"bt709_full.mp4", 640, 360, 0},
+                                           GeometryCase{"mjpeg_yuvj.avi", 640, 360, 0},
+                                           GeometryCase{"vp9_bt709_full.webm", 640, 360, 0},
+                                           GeometryCase{"bt2020_10bit.mkv", 640, 360, 0},
+                                           GeometryCase{"dvd_16x9.vob", 853, 480, 0, "scale=853:480"},
+                                           GeometryCase{"anamorphic_h264.mp4", 640, 360, 0, "scale=640:360"}),
                          ClipCaseName<GeometryCase>);
 
 namespace {
