@@ -10,6 +10,7 @@
 #include "app/video/DisplayOrientation.h"
 #include "app/video/FrameColour.h"
 #include "app/video/PixelAspect.h"
+#include "app/video/ToneMapping.h"
 #include "platform/bitmap/Bitmap.h"
 
 #include <QString>
@@ -302,6 +303,9 @@ private:
     bool SeekForRequest(int streamIndex, int stream, std::int64_t time, bool previous);
     // Opens the stream's decoder unless it is the one open.
     bool EnsureDecoder(int stream);
+    // Writes a warning to the log for Dolby Vision video without a picture
+    // other decoders can show (profile 5).
+    static void NoteDolbyVisionWithoutBaseLayer(const AVStream* st);
     // Reads packets and receives frames until one is accepted, the stream
     // ends or the source stalls.
     void ReceiveFrame(int stream, std::int64_t time, std::int64_t target);
@@ -344,6 +348,13 @@ private:
     void SizeWorkBitmap(int width, int height);
     // Whether the frame's pixels are already the bitmap's, shape and all.
     bool IsBitmapLayout(const AVFrame* frame) const;
+    // What the scaler converts a frame from: its own pixels and colours,
+    // or for HDR video the tone mapper's 8-bit RGB.
+    struct TScalerInput {
+        int Format;
+        TFrameColour Colour;
+    };
+    TScalerInput ScalerInputOf(const AVFrame* frame);
 
     AVCodecContext* m_decoder = nullptr;
     int m_decoderStream = -1;
@@ -362,6 +373,8 @@ private:
     int m_pixelBufferSize = 0;
     TDisplayOrientation m_orientation;
     TPixelAspect m_pixelAspect;
+    TToneMapper m_toneMapper;
+    bool m_toneMapperWarned = false;
     Bitmap m_workBitmap;
     Bitmap m_frameCopy;
     bool m_stillImageOpen = false;

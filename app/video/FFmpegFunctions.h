@@ -6,6 +6,9 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavfilter/avfilter.h>
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
 #include <libavutil/dict.h>
@@ -39,11 +42,10 @@ char* my_strtok(char*, const char*);
 int SDL_Init(unsigned);
 void SDL_Quit();
 const char* SDL_GetError();
-// avdevice and avfilter are table rows the program never loads; their
-// headers are not needed for the two calls bound there.
+// avdevice is a table row the program never loads; its header is not
+// needed for the two calls bound there.
 unsigned avdevice_version();
 void avdevice_register_all();
-unsigned avfilter_version();
 } // namespace framory::ff::sig
 
 #define FRAMORY_AVCODEC_EXPORTS(X)   \
@@ -64,7 +66,19 @@ unsigned avfilter_version();
     X(avdevice_version)             \
     X(avdevice_register_all)
 
-#define FRAMORY_AVFILTER_EXPORTS(X) X(avfilter_version)
+// Loaded only when a video needs its filters (tone mapping of HDR video).
+#define FRAMORY_AVFILTER_EXPORTS(X) \
+    X(avfilter_version)             \
+    X(avfilter_get_by_name)         \
+    X(avfilter_graph_alloc)         \
+    X(avfilter_graph_free)          \
+    X(avfilter_graph_create_filter) \
+    X(avfilter_graph_parse_ptr)     \
+    X(avfilter_graph_config)        \
+    X(avfilter_inout_alloc)         \
+    X(avfilter_inout_free)          \
+    X(av_buffersrc_add_frame_flags) \
+    X(av_buffersink_get_frame)
 
 #define FRAMORY_AVFORMAT_EXPORTS(X) \
     X(avformat_alloc_context)       \
@@ -95,7 +109,9 @@ unsigned avfilter_version();
     X(av_frame_move_ref)          \
     X(av_image_get_buffer_size)   \
     X(av_image_fill_arrays)       \
-    X(av_pix_fmt_desc_get)
+    X(av_pix_fmt_desc_get)        \
+    X(av_strdup)                  \
+    X(av_frame_get_side_data)
 
 #define FRAMORY_SWSCALE_EXPORTS(X) \
     X(sws_getCachedContext)        \
@@ -132,7 +148,7 @@ FRAMORY_AVFORMAT_EXPORTS(FRAMORY_DECLARE_EXPORT)
 FRAMORY_AVUTIL_EXPORTS(FRAMORY_DECLARE_EXPORT)
 FRAMORY_SWSCALE_EXPORTS(FRAMORY_DECLARE_EXPORT)
 FRAMORY_AVDEVICE_EXPORTS(FRAMORY_DECLARE_OWN_EXPORT)
-FRAMORY_AVFILTER_EXPORTS(FRAMORY_DECLARE_OWN_EXPORT)
+FRAMORY_AVFILTER_EXPORTS(FRAMORY_DECLARE_EXPORT)
 FRAMORY_MYUTIL_EXPORTS(FRAMORY_DECLARE_OWN_EXPORT)
 FRAMORY_SDL_EXPORTS(FRAMORY_DECLARE_OWN_EXPORT)
 #undef FRAMORY_DECLARE_EXPORT

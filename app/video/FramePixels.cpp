@@ -42,12 +42,29 @@ void TAVProbe::SizeWorkBitmap(int width, int height)
         m_workBitmap.setSize(shownWidth, shownHeight, 24);
 }
 
+TAVProbe::TScalerInput TAVProbe::ScalerInputOf(const AVFrame* f)
+{
+    if (!TToneMapper::IsHdr(f))
+        return {f->format, FrameColourOf(f)};
+    if (m_toneMapper.Prepare(f))
+        return {AV_PIX_FMT_GBRP, TFrameColour{TFrameColour::NoMatrix}};
+    // Without the filters the pictures come out pale, but they come out.
+    if (!m_toneMapperWarned) {
+        m_toneMapperWarned = true;
+        ff::av_log(nullptr, AV_LOG_WARNING, "HDR video shown without tone mapping: %s.\n",
+                   m_toneMapper.LastError().toUtf8().constData());
+    }
+    return {f->format, FrameColourOf(f)};
+}
+
 bool TAVProbe::PrepareConversion()
 {
     const AVFrame* f = m_decoded;
     if (IsBitmapLayout(f))
         return true;
     const int w = f->width, h = f->height;
+    // HDR frames reach the scaler tone-mapped, as 8-bit RGB.
+    const TScalerInput input = ScalerInputOf(f);
     // Pixels that are not square are widened (or narrowed) to their shape
     // in the same pass that turns them into RGB.
     const int outWidth = m_pixelAspect.DisplayWidth(w);
@@ -57,8 +74,8 @@ bool TAVProbe::PrepareConversion()
     // holds for the buffer too.
     if (size > kMaxPicturePixels * 3)
         return false;
-    const TFrameColour colour = FrameColourOf(f);
-    const bool scalerFits = m_scaler && m_scalerWidth == w && m_scalerHeight == h && m_scalerFormat == f->format &&
+    const TFrameColour colour = input.Colour;
+    const bool scalerFits = m_scaler && m_scalerWidth == w && m_scalerHeight == h && m_scalerFormat == input.Format &&
                             m_scalerOutWidth == outWidth && m_scalerColour == colour;
     const bool bufferFits = m_pixelBuffer && m_pixelBufferSize >= size;
     if (scalerFits && bufferFits)
@@ -75,7 +92,7 @@ bool TAVProbe::PrepareConversion()
             return false;
     }
     if (!scalerFits) {
-        m_scaler = ff::sws_getCachedContext(m_scaler, w, h, static_cast<AVPixelFormat>(f->format), outWidth, h,
+        m_scaler = ff::sws_getCachedContext(m_scaler, w, h, static_cast<AVPixelFormat>(input.Format), outWidth, h,
                                             AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr, nullptr, nullptr);
         // A scaler that refuses the frame's colours still converts, the
         // way it did before it knew them.
@@ -83,7 +100,7 @@ bool TAVProbe::PrepareConversion()
             ApplyFrameColour(m_scaler, colour);
         m_scalerWidth = m_scaler ? w : 0;
         m_scalerHeight = m_scaler ? h : 0;
-        m_scalerFormat = m_scaler ? f->format : -1;
+        m_scalerFormat = m_scaler ? input.Format : -1;
         m_scalerOutWidth = m_scaler ? outWidth : 0;
         m_scalerColour = colour;
     }
@@ -93,6 +110,12 @@ bool TAVProbe::PrepareConversion()
 bool TAVProbe::ConvertPendingInto(Bitmap& target)
 {
     const AVFrame* f = m_pending;
+    // The scaler made for tone-mapped pixels takes the mapped frame.
+    if (TToneMapper::IsHdr(f) && m_scalerFormat == AV_PIX_FMT_GBRP && f->format != AV_PIX_FMT_GBRP) {
+        f = m_toneMapper.Map(f);
+        if (!f)
+            return false;
+    }
     const int w = f->width, h = f->height;
     if (IsBitmapLayout(f)) {
         WriteOriented(f->data[0], f->linesize[0], w, h, m_orientation, target);

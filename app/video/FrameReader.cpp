@@ -7,6 +7,10 @@
 #include "app/video/FFmpegLoader.h"
 #include "app/video/ProbeCommon.h"
 
+extern "C" {
+#include <libavutil/dovi_meta.h>
+}
+
 #include <algorithm>
 
 namespace framory {
@@ -72,6 +76,8 @@ void TAVProbe::CloseFile()
     m_scalerWidth = m_scalerHeight = m_scalerOutWidth = 0;
     m_scalerFormat = -1;
     m_scalerColour = {};
+    m_toneMapper.Reset();
+    m_toneMapperWarned = false;
     m_orientation = {};
     m_pixelAspect = {};
     CloseDecoder();
@@ -363,7 +369,25 @@ bool TAVProbe::EnsureDecoder(int stream)
         FrameBitmap();
     m_orientation = StreamOrientation(stream);
     m_pixelAspect = StreamPixelAspect(stream);
+    NoteDolbyVisionWithoutBaseLayer(st);
     return true;
+}
+
+void TAVProbe::NoteDolbyVisionWithoutBaseLayer(const AVStream* st)
+{
+    for (int i = 0; i < st->nb_side_data; ++i) {
+        const AVPacketSideData& sd = st->side_data[i];
+        if (sd.type != AV_PKT_DATA_DOVI_CONF || sd.size < static_cast<int>(sizeof(AVDOVIDecoderConfigurationRecord)))
+            continue;
+        const auto* dovi = reinterpret_cast<const AVDOVIDecoderConfigurationRecord*>(sd.data);
+        // Profiles 5 (and the older 4 and 7 without their base layer's
+        // compatibility) store colours only Dolby's own processing turns
+        // into a picture; the libraries decode them as they are.
+        if (dovi->dv_profile == 5 && dovi->dv_bl_signal_compatibility_id == 0)
+            ff::av_log(nullptr, AV_LOG_WARNING,
+                       "Dolby Vision profile 5 video: its colours need Dolby's own processing, which this program "
+                       "does not have; its pictures come out in false colours (green and purple).\n");
+    }
 }
 
 void TAVProbe::ReceiveFrame(int stream, std::int64_t time, std::int64_t target)

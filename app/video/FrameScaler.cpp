@@ -2,6 +2,7 @@
 
 #include "app/video/FFmpegFunctions.h"
 #include "app/video/FrameColour.h"
+#include "app/video/ToneMapping.h"
 
 extern "C" {
 #include <libavutil/pixdesc.h>
@@ -46,7 +47,8 @@ bool TFrameScaler::ScaleInto(const TAVProbe& probe,
     const AVFrame* f = probe.DecodedFrame();
     if (!f || !f->data[0] || f->width < 1 || f->height < 1 || width < 1 || height < 1)
         return false;
-    if (!ff::av_pix_fmt_desc_get || !HasDirectRoute(f->format))
+    // HDR frames are tone-mapped at full size first.
+    if (!ff::av_pix_fmt_desc_get || !HasDirectRoute(f->format) || TToneMapper::IsHdr(f))
         return false;
     // The scaler makes the stored picture; the turn comes after, on the
     // small one.

@@ -55,3 +55,15 @@ make bt2020_10bit.mkv eval 'ff $(still scale=out_color_matrix=bt2020:out_range=t
 make dvd_16x9.vob eval 'ff $(still scale=720:480:flags=bicubic,format=yuv420p) -r 30000/1001 -c:v mpeg2video -q:v 2 \
     -aspect 16:9 -f vob "$tmp"'
 make anamorphic_h264.mp4 eval 'ff $(still scale=480:360:flags=bicubic,setsar=4/3,format=yuv420p) $x264 "$tmp"'
+
+# HDR, 10-bit HEVC in BT.2020: PQ as HDR10 carries it, with the source's
+# white at the reference white of 203 cd/m2 and mastering and light-level
+# metadata; HLG as phones record it, the white at 75 % of the signal
+# (203 cd/m2 on a display of 1000).
+x265hdr="-c:v libx265 -preset fast -crf 8 -colorspace bt2020nc -color_primaries bt2020 -color_range tv"
+make pq_hdr10.mkv eval 'ff $(still "zscale=tin=iec61966-2-1:pin=bt709:min=gbr:rin=full:t=smpte2084:p=bt2020:m=bt2020nc:r=tv:npl=203,format=yuv420p10le") \
+    $x265hdr -color_trc smpte2084 -x265-params "log-level=error:hdr10=1:colorprim=bt2020:transfer=smpte2084:colormatrix=bt2020nc:master-display=G(13250,34500)B(7500,3000)R(34000,16000)WP(15635,16450)L(10000000,1):max-cll=1000,400" \
+    "$tmp"'
+make hlg.mkv eval 'ff $(still "zscale=tin=iec61966-2-1:pin=bt709:min=gbr:rin=full:t=linear:p=bt2020,format=gbrpf32le,colorchannelmixer=rr=0.203:gg=0.203:bb=0.203,zscale=t=arib-std-b67:m=bt2020nc:r=tv:npl=1000,format=yuv420p10le") \
+    $x265hdr -color_trc arib-std-b67 -x265-params "log-level=error:colorprim=bt2020:transfer=arib-std-b67:colormatrix=bt2020nc" \
+    "$tmp"'
