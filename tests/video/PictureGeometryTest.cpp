@@ -7,7 +7,9 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <ostream>
 #include <vector>
@@ -150,6 +152,27 @@ INSTANTIATE_TEST_SUITE_P(ColourAndShape,
                                            GeometryCase{"dvd_16x9.vob", 853, 480, 0, "scale=853:480"},
                                            GeometryCase{"anamorphic_h264.mp4", 640, 360, 0, "scale=640:360"}),
                          ClipCaseName<GeometryCase>);
+
+// A 10-bit ramp a little steeper than one 8-bit level per 40 pixels: the
+// picture has every level between its darkest and brightest, none skipped
+// (skipped levels show as bands in a smooth sky). The scaler's way from 10
+// bits straight to 24-bit blue-green-red keeps them all; a stop at 8-bit
+// YUV on the way, or its way to red-green-blue, skips every seventh.
+TEST_F(LoadedProbe, TenBitRampReachesEightBitsWithEveryLevel)
+{
+    ASSERT_TRUE(probe.LoadFile(Clip("ramp_10bit.mkv"))) << probe.LastError().toStdString();
+    probe.ReadFrame(-1);
+    ASSERT_TRUE(probe.FrameReady());
+    const Bitmap& picture = probe.FrameBitmap();
+    ASSERT_EQ(picture.width(), 1920);
+    const std::uint8_t* row = picture.scanLine(picture.height() / 2);
+    int largestStep = 0;
+    for (int x = 1; x < picture.width(); ++x)
+        for (int c = 0; c < 3; ++c)
+            largestStep = std::max(largestStep, std::abs(int(row[3 * x + c]) - int(row[3 * (x - 1) + c])));
+    EXPECT_EQ(largestStep, 1);
+    EXPECT_GT(int(row[3 * 1919 + 1]) - int(row[1]), 30); // a ramp indeed
+}
 
 namespace {
 

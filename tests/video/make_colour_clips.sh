@@ -67,3 +67,8 @@ make pq_hdr10.mkv eval 'ff $(still "zscale=tin=iec61966-2-1:pin=bt709:min=gbr:ri
 make hlg.mkv eval 'ff $(still "zscale=tin=iec61966-2-1:pin=bt709:min=gbr:rin=full:t=linear:p=bt2020,format=gbrpf32le,colorchannelmixer=rr=0.203:gg=0.203:bb=0.203,zscale=t=arib-std-b67:m=bt2020nc:r=tv:npl=1000,format=yuv420p10le") \
     $x265hdr -color_trc arib-std-b67 -x265-params "log-level=error:colorprim=bt2020:transfer=arib-std-b67:colormatrix=bt2020nc" \
     "$tmp"'
+
+# A grey ramp at 10 bits, a little steeper than one 8-bit level per 40
+# pixels, stored losslessly.
+make ramp_10bit.mkv eval 'ff -f lavfi -i "nullsrc=s=1920x64,format=gray16le,geq=lum=8192+X*6" -frames:v 1 \
+    -vf format=yuv420p10le -c:v libx265 -preset ultrafast -x265-params log-level=error:lossless=1 "$tmp"'
