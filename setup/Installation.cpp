@@ -92,9 +92,12 @@ void Installation::CreateDesktopShortcut(const QString& name, const QString& tar
     details.owner = folders_.desktopOwner;
     if (!details.owner)
         QDir().mkpath(folders_.desktop);
-    if (!system::CreateShortcut(target, QString(), link, QString(), nullptr, details))
+    // Only a launcher really written is listed: the uninstaller, perhaps
+    // running as root, must never be told to remove a file that is not ours.
+    if (system::CreateShortcut(target, QString(), link, QString(), nullptr, details))
+        list << link;
+    else
         hooks_.beep();
-    list << link;
 }
 
 void Installation::testClick(const QString& installDir, QStringList& list)

@@ -74,8 +74,8 @@ public:
     // no half-written file is ever left and no planted link is followed.
     bool writePayloadFile(int n, int folder, const QString& name, QString* error);
 
-    // The desktop launcher `name`.desktop; its line is listed even when it
-    // could not be written.
+    // The desktop launcher `name`.desktop; its line is listed only when it
+    // was written.
     void CreateDesktopShortcut(const QString& name, const QString& target, QStringList& list);
 
     // The menu group with its four entries; their lines are listed only when

@@ -117,7 +117,7 @@ TForm1::TForm1(QWidget* parent)
     launchProgram = [](const QString& program, const QString& folder) {
         system::startDetachedAs(program, folder, system::realUserBehindRoot());
     };
-    endProgram = [] { QCoreApplication::exit(0); };
+    endProgram = [](int code) { QCoreApplication::exit(code); };
     chooseFolder = [this](const QString& start) {
         return QFileDialog::getExistingDirectory(this, QStringLiteral("Select Destination Location:"), start);
     };
@@ -306,7 +306,7 @@ void TForm1::EndProgram()
 {
     ProgramEnded = true;
     hide();
-    endProgram();
+    endProgram(Installed ? 0 : 1);
 }
 
 bool TForm1::ExitConfirmation()
@@ -473,6 +473,7 @@ void TForm1::Button9Click()
             EndProgram();
         return;
     }
+    Installed = !outcome.payloadFailed;
     ShowPage(Panel6);
     if (outcome.payloadFailed || endAfterInstall_)
         EndProgram();

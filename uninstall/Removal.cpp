@@ -92,7 +92,11 @@ FoldersOfUser foldersOfUserFromSystem(const system::ShellFolders& own)
     };
 }
 
-RemovalPlan::RemovalPlan(const QStringList& lines, const QByteArray& listBytes, const FoldersOfUser& foldersOf)
+RemovalPlan::RemovalPlan(const QStringList& lines,
+                         const QByteArray& listBytes,
+                         const FoldersOfUser& foldersOf,
+                         AccountOf accountOf)
+    : accountOf_(std::move(accountOf))
 {
     owner_ = ::geteuid();
     QString folder, name;
@@ -151,20 +155,41 @@ bool RemovalPlan::locate(const QString& line, Target* target)
             struct stat st;
             if (h.fd.ok() && ::fstatat(h.fd.get(), "Framory.desktop", &st, AT_SYMLINK_NOFOLLOW) == 0 &&
                 st.st_uid != 0) {
-                if (auto user = system::UserAccount::ofUid(st.st_uid))
+                if (auto user = accountOf_(st.st_uid))
                     allowed = system::resolvedPath(system::desktopFolderBelow(user->home)) == folder;
             }
         }
+        target->usersPlace = true;
     } else if (!places_.programs.isEmpty() && folder == places_.programs && isMenuEntryFile(name)) {
         allowed = true;
+        target->usersPlace = owner_ != 0;
     }
     if (!allowed)
         return false;
     const Held& h = heldEntry(folder);
     target->folder = h.fd.get();
     target->error = h.error;
+    target->folderPath = folder;
     target->name = name;
     return true;
+}
+
+bool RemovalPlan::usersOwnFile(int folder, const QString& folderPath, const struct stat& file) const
+{
+    if (::geteuid() != 0)
+        return true;
+    // The folder is the one held open since the check, so its owner is the
+    // owner of the folder the file really lies in.
+    struct stat dir;
+    if (::fstat(folder, &dir) != 0 || dir.st_uid != file.st_uid)
+        return false;
+    if (owner_ != 0 && dir.st_uid != owner_)
+        return false;
+    const std::optional<system::UserAccount> user = accountOf_(dir.st_uid);
+    if (!user || user->home.isEmpty())
+        return false;
+    const QString home = system::resolvedPath(user->home);
+    return home != "/" && (folderPath == home || folderPath.startsWith(home + "/"));
 }
 
 bool RemovalPlan::mayRemove(int folder, const QString& name) const
@@ -208,19 +233,22 @@ bool RemovalPlan::removeGroup()
     const Held& programs = heldEntry(places_.programs);
     if (!programs.fd.ok())
         return programs.error == ENOENT;
-    const bool foreign = ::geteuid() == 0 && owner_ != 0;
-    auto removeIn = [&](int folder, const char* name) {
+    // Root removing a user's group removes only that user's files from
+    // that user's folders.
+    const bool usersGroup = owner_ != 0;
+    auto removeIn = [&](const QString& path, const char* name) {
+        const int folder = heldEntry(path).fd.get();
         struct stat st;
         if (folder < 0 || ::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode))
             return;
-        if (foreign && st.st_uid != owner_)
+        if (usersGroup && !usersOwnFile(folder, path, st))
             return;
         ::unlinkat(folder, name, 0);
     };
-    removeIn(heldEntry(places_.menus).fd.get(), system::kMenuFile);
-    removeIn(heldEntry(places_.directories).fd.get(), system::kDirectoryFile);
+    removeIn(places_.menus, system::kMenuFile);
+    removeIn(places_.directories, system::kDirectoryFile);
     for (const system::MenuEntry& e : system::kMenuEntries)
-        removeIn(programs.fd.get(), e.file);
+        removeIn(places_.programs, e.file);
     return true;
 }
 
@@ -238,6 +266,8 @@ RemovalPlan::Outcome RemovalPlan::removeLine(const QString& line)
         return errno == ENOENT ? Outcome::Removed : Outcome::Remains;
     if (S_ISDIR(st.st_mode))
         return Outcome::Remains; // folders are never removed
+    if (t.usersPlace && !usersOwnFile(t.folder, t.folderPath, st))
+        return Outcome::Foreign;
     // Root removing a user's installation removes only that user's files.
     if (::geteuid() == 0 && owner_ != 0 && st.st_uid != owner_)
         return Outcome::Remains;

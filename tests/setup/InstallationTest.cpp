@@ -229,6 +229,37 @@ TEST_F(InstallationTest, LauncherOfARootInstallBelongsToTheRealUser)
     EXPECT_FALSE(QFileInfo(folders.desktop + "/Framory.desktop").isSymLink());
 }
 
+TEST_F(InstallationTest, ALauncherThatCouldNotBeWrittenIsNeverListed)
+{
+    int beeps = 0;
+    hooks.beep = [&] { ++beeps; };
+    // The desktop folder cannot be made: a file stands where it would go.
+    writeFile(sandbox.path() + "/in-the-way", "a file");
+    folders.desktop = sandbox.path() + "/in-the-way/Desktop";
+    FakePayload payload;
+    EXPECT_EQ(install(payload, true).uninstallList, expectedList(13, false, true));
+    EXPECT_EQ(beeps, 1);
+    if (::geteuid() != 0)
+        return;
+    // Root installing for the user behind sudo, whose settings name a folder
+    // of root's as the desktop: the launcher, written as that user, cannot
+    // go there, and the uninstaller must not be sent to root's file.
+    const QString victim = sandbox.path() + "/etc/victim";
+    QDir().mkpath(victim);
+    ::chmod(QFile::encodeName(sandbox.path()).constData(), 0755);
+    writeFile(victim + "/Framory.desktop", "root's own");
+    folders.desktop = victim;
+    system::UserAccount user;
+    user.uid = 65534;
+    user.gid = 65534;
+    user.name = "nobody";
+    user.home = sandbox.path() + "/user";
+    folders.desktopOwner = user;
+    EXPECT_EQ(install(payload, true).uninstallList, expectedList(13, false, true));
+    EXPECT_EQ(beeps, 2);
+    EXPECT_EQ(readAll(victim + "/Framory.desktop"), "root's own");
+}
+
 TEST_F(InstallationTest, ShortcutRefusesNamesNotEndingInDesktop)
 {
     const struct {

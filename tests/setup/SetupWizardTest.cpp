@@ -42,7 +42,10 @@ protected:
         form.Payload = std::make_unique<FakePayload>();
         form.isAdministrator = [this] { return admin; };
         form.launchProgram = [this](const QString& program, const QString&) { launched << program; };
-        form.endProgram = [this] { ++ends; };
+        form.endProgram = [this](int code) {
+            ++ends;
+            exitCodes << code;
+        };
         form.show();
     }
 
@@ -66,6 +69,7 @@ protected:
     bool admin = false;
     QStringList launched;
     int ends = 0;
+    QList<int> exitCodes;
 };
 
 TEST_F(SetupWizardTest, PagesFollowTheButtons)
@@ -194,6 +198,7 @@ TEST_F(SetupWizardTest, CancelAsksTheExitConfirmation)
     MessageBoxDriver yes({QMessageBox::Yes});
     click(form.Button11);
     EXPECT_EQ(ends, 1);
+    EXPECT_EQ(exitCodes, QList<int>{1}) << "Setup ended without installing";
     EXPECT_TRUE(form.ProgramEnded);
 }
 
@@ -215,6 +220,7 @@ TEST_F(SetupWizardTest, ClosingTheWindowAsksExceptOnTheFinishPage)
     EXPECT_TRUE(form.close());
     EXPECT_TRUE(none.seen.empty());
     EXPECT_EQ(ends, 1);
+    EXPECT_EQ(exitCodes, QList<int>{0});
     EXPECT_TRUE(launched.isEmpty()) << "closing never launches the program";
 }
 
@@ -252,6 +258,7 @@ TEST_F(SetupWizardTest, InstallWritesTheInstallationAndFinishLaunches)
     click(form.Button15);
     EXPECT_EQ(launched, QStringList{dir + "/Framory"});
     EXPECT_EQ(ends, 1);
+    EXPECT_EQ(exitCodes, QList<int>{0});
 }
 
 TEST_F(SetupWizardTest, CloseDuringInstallationEndsOnlyAfterIt)
@@ -264,6 +271,7 @@ TEST_F(SetupWizardTest, CloseDuringInstallationEndsOnlyAfterIt)
     ASSERT_EQ(yes.seen.size(), 1u);
     EXPECT_EQ(yes.seen[0].text, kExitText);
     EXPECT_EQ(ends, 1);
+    EXPECT_EQ(exitCodes, QList<int>{0}) << "the installation was complete";
     EXPECT_EQ(form.ListBox2->count(), 20) << "the installation ran to its end";
     EXPECT_TRUE(QFileInfo::exists(sandbox.path() + "/inst/Uninstall.txt"));
 }
@@ -308,6 +316,10 @@ TEST_F(SetupWizardTest, LibAVThatCannotBeMadeStopsOnTheInstallingPage)
     EXPECT_EQ(form.visiblePage(), form.Panel5);
     EXPECT_FALSE(QFileInfo::exists(sandbox.path() + "/inst/Framory")) << "no payload file is written";
     EXPECT_EQ(ends, 0);
+    // The only way on is closing, and Setup then says it did not install.
+    MessageBoxDriver yes({QMessageBox::Yes});
+    form.close();
+    EXPECT_EQ(exitCodes, QList<int>{1});
 }
 
 TEST_F(SetupWizardTest, PayloadFailureStillListsAndEnds)
@@ -319,6 +331,7 @@ TEST_F(SetupWizardTest, PayloadFailureStillListsAndEnds)
     ASSERT_EQ(ok.seen.size(), 1u);
     EXPECT_TRUE(ok.seen[0].text.startsWith("Setup be damaged!"));
     EXPECT_EQ(ends, 1);
+    EXPECT_EQ(exitCodes, QList<int>{1});
     // marker, two payload files, desktop, four group entries, the list itself
     EXPECT_EQ(form.ListBox2->count(), 9);
 }
