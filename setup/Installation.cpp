@@ -2,9 +2,11 @@
 
 #include "app/video/LibAVFiles.h"
 #include "platform/system/DesktopEntry.h"
+#include "platform/system/InstallLog.h"
 #include "platform/system/SafeFiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -90,6 +92,7 @@ void Installation::CreateDesktopShortcut(const QString& name, const QString& tar
     details.takesFile = true;
     details.executable = true;
     details.owner = folders_.desktopOwner;
+    const QStringList missing = system::missingFolders(folders_.desktop);
     if (!details.owner)
         QDir().mkpath(folders_.desktop);
     // Only a launcher really written is listed: the uninstaller, perhaps
@@ -98,13 +101,22 @@ void Installation::CreateDesktopShortcut(const QString& name, const QString& tar
         list << link;
     else
         hooks_.beep();
+    madeFolders_ << system::existingFolders(missing);
 }
 
 void Installation::testClick(const QString& installDir, QStringList& list)
 {
     const QString programs = folders_.programs;
-    if (programs.isEmpty() || folders_.directories.isEmpty() || folders_.menus.isEmpty() || !QDir().mkpath(programs) ||
-        !QDir().mkpath(folders_.directories) || !QDir().mkpath(folders_.menus)) {
+    QStringList missing;
+    for (const QString& place : {programs, folders_.directories, folders_.menus})
+        if (!place.isEmpty())
+            for (const QString& f : system::missingFolders(place))
+                if (!missing.contains(f))
+                    missing << f;
+    const bool made = !programs.isEmpty() && !folders_.directories.isEmpty() && !folders_.menus.isEmpty() &&
+                      QDir().mkpath(programs) && QDir().mkpath(folders_.directories) && QDir().mkpath(folders_.menus);
+    madeFolders_ << system::existingFolders(missing);
+    if (!made) {
         hooks_.message(QStringLiteral("Error! Can not create Start Menu Folder!"));
         return;
     }
@@ -146,6 +158,14 @@ void Installation::testClick(const QString& installDir, QStringList& list)
         list << programs + "/" + e.file;
 }
 
+bool Installation::saveLog(int folder, QString* error) const
+{
+    QByteArray text;
+    for (const QString& made : madeFolders_)
+        text += system::kFolderMadeLine + QFile::encodeName(made) + "\n";
+    return system::writeFileIn(folder, QString::fromLatin1(system::kInstallLogFile), 0644, text, error);
+}
+
 bool Installation::saveUninstallList(const QStringList& lines, int folder, QString* error)
 {
     QByteArray bytes;
@@ -154,8 +174,9 @@ bool Installation::saveUninstallList(const QStringList& lines, int folder, QStri
     return system::writeFileIn(folder, QStringLiteral("Uninstall.txt"), 0644, bytes, error);
 }
 
-InstallOutcome Installation::run(const QString& installDir, bool desktopIcon)
+InstallOutcome Installation::run(const QString& installDir, bool desktopIcon, const QStringList& madeFolders)
 {
+    madeFolders_ = madeFolders;
     InstallOutcome outcome;
     QStringList& list = outcome.uninstallList;
     list << kUninstallMarker;
@@ -181,6 +202,8 @@ InstallOutcome Installation::run(const QString& installDir, bool desktopIcon)
     if (desktopIcon)
         CreateDesktopShortcut("Framory", installDir + "Framory", list);
     testClick(installDir, list);
+    if (folder.ok() && saveLog(folder.get(), nullptr))
+        list << installDir + system::kInstallLogFile;
     list << installDir + "Uninstall.txt";
     if (!folder.ok()) {
         outcome.listError = installDir + "Uninstall.txt: " + folderError;

@@ -63,10 +63,14 @@ class Installation {
 public:
     Installation(PayloadSource& payload, system::ShellFolders folders, InstallHooks hooks = {});
 
-    // Writes the payload, the launchers and the list into `installDir`, which
-    // exists, holds LibAV and ends in '/'. The folder is opened once, without
-    // following links, and every file goes in relative to it.
-    InstallOutcome run(const QString& installDir, bool desktopIcon);
+    // Writes the payload, the launchers, the log and the list into
+    // `installDir`, which exists, holds LibAV and ends in '/'. The folder is
+    // opened once, without following links, and every file goes in relative
+    // to it. `madeFolders` are the folders the caller made for it (the
+    // installation folder and LibAV when they were missing); the log names
+    // them with those the installation makes, so the uninstaller can remove
+    // them when they are empty and keep every folder that was there before.
+    InstallOutcome run(const QString& installDir, bool desktopIcon, const QStringList& madeFolders = {});
 
     // Writes payload resource n as `name` (below the open installation
     // folder `folder`) under a temporary name in the same folder and renames
@@ -82,6 +86,9 @@ public:
     // all four were written.
     void testClick(const QString& installDir, QStringList& list);
 
+    // Saves the log "Setup.log" in the open installation folder.
+    bool saveLog(int folder, QString* error) const;
+
     // Saves the list as "Uninstall.txt" in the open installation folder.
     static bool saveUninstallList(const QStringList& lines, int folder, QString* error);
 
@@ -89,6 +96,7 @@ private:
     PayloadSource& payload_;
     system::ShellFolders folders_;
     InstallHooks hooks_;
+    QStringList madeFolders_; // outermost first
 };
 
 } // namespace framory::setup

@@ -424,6 +424,9 @@ void TForm1::Button9Click()
     // Menu entries and the uninstall list need full paths; a relative folder
     // is taken from where Setup was started.
     InstallDir = QFileInfo(InstallDir).absoluteFilePath();
+    // What Setup makes is named in its log, so the uninstaller removes it
+    // again when it is empty and keeps every folder that was there before.
+    QStringList madeFolders = system::missingFolders(system::resolvedPath(InstallDir));
     const QFileInfo dirInfo(InstallDir);
     if (!dirInfo.isDir() && !QDir().mkpath(InstallDir)) {
         PlainMessage(
@@ -445,10 +448,13 @@ void TForm1::Button9Click()
     if (!InstallDir.endsWith('/'))
         InstallDir += '/';
     const QString libav = InstallDir + "LibAV";
-    if (!QFileInfo(libav).isDir() && !QDir().mkdir(libav)) {
-        ErrorReport(
-            QStringLiteral("Cannot create folder \"%1\": %2").arg(libav, QString::fromLocal8Bit(strerror(errno))));
-        return;
+    if (!QFileInfo(libav).isDir()) {
+        if (!QDir().mkdir(libav)) {
+            ErrorReport(
+                QStringLiteral("Cannot create folder \"%1\": %2").arg(libav, QString::fromLocal8Bit(strerror(errno))));
+            return;
+        }
+        madeFolders << libav;
     }
     ListBox2->clear();
 
@@ -463,7 +469,7 @@ void TForm1::Button9Click()
     hooks.message = [this](const QString& text) { PlainMessage(text); };
     hooks.beep = [] { QApplication::beep(); };
     Installation installation(*Payload, Folders, hooks);
-    const InstallOutcome outcome = installation.run(InstallDir, CheckBox1->isChecked());
+    const InstallOutcome outcome = installation.run(InstallDir, CheckBox1->isChecked(), madeFolders);
     installing_ = false;
     ListBox2->addItems(outcome.uninstallList);
 

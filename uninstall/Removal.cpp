@@ -1,12 +1,15 @@
 #include "uninstall/Removal.h"
 
+#include "platform/system/InstallLog.h"
 #include "platform/system/MenuGroup.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -111,6 +114,7 @@ RemovalPlan::RemovalPlan(const QStringList& lines,
                 installFolder_ = std::move(dir);
                 installDir_ = folder;
                 owner_ = st.st_uid;
+                readLog();
             }
         }
     }
@@ -120,6 +124,44 @@ RemovalPlan::RemovalPlan(const QStringList& lines,
 }
 
 RemovalPlan::~RemovalPlan() = default;
+
+void RemovalPlan::readLog()
+{
+    const system::Fd log(::openat(installFolder_.get(), system::kInstallLogFile, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st;
+    if (!log.ok() || ::fstat(log.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != owner_ || st.st_size > 65536)
+        return;
+    for (const QByteArray& line : readAllFrom(log.get()).split('\n'))
+        if (line.startsWith(system::kFolderMadeLine))
+            madeFolders_ << QFile::decodeName(line.mid(int(std::strlen(system::kFolderMadeLine))));
+}
+
+void RemovalPlan::removeMadeFolders()
+{
+    const QStringList places{installDir_, places_.desktop, places_.programs, places_.directories, places_.menus};
+    QStringList innermostFirst = madeFolders_;
+    std::sort(innermostFirst.begin(), innermostFirst.end(),
+              [](const QString& a, const QString& b) { return a.count('/') > b.count('/'); });
+    for (const QString& path : innermostFirst) {
+        QString parent, name;
+        if (!system::splitCleanPath(path, &parent, &name))
+            continue;
+        const bool ours = std::any_of(places.begin(), places.end(), [&](const QString& place) {
+            return !place.isEmpty() && (place == path || place.startsWith(path + "/"));
+        });
+        if (!ours)
+            continue;
+        const system::Fd above = system::openFolderFromRoot(parent);
+        struct stat st;
+        if (!above.ok() || ::fstatat(above.get(), QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISDIR(st.st_mode))
+            continue;
+        if (::geteuid() == 0 && owner_ != 0 && st.st_uid != owner_)
+            continue;
+        // Fails, and so keeps the folder, unless it is empty.
+        ::unlinkat(above.get(), QFile::encodeName(name).constData(), AT_REMOVEDIR);
+    }
+}
 
 const RemovalPlan::Held& RemovalPlan::heldEntry(const QString& path)
 {

@@ -85,6 +85,14 @@ public:
     // every allowed place (nothing touched).
     Outcome removeLine(const QString& line);
 
+    // Removes, innermost first, the folders the installation's log says the
+    // installer made, each only when it is empty and is one of the
+    // installer's places or a folder above one; root removes a folder of a
+    // user's installation only when that user owns it. Every other folder
+    // stays. The log is read with the list, before its own line goes.
+    void removeMadeFolders();
+    const QStringList& madeFolders() const { return madeFolders_; }
+
 private:
     struct Target {
         int folder = -1;
@@ -94,6 +102,7 @@ private:
         bool usersPlace = false; // a folder a user's own settings name
     };
     bool locate(const QString& line, Target* target);
+    void readLog();
     bool mayRemove(int folder, const QString& name) const;
     // Whether root may remove `file` from the user's folder `folder`: one
     // user owns both, the list's owner when that is not root, and the
@@ -106,6 +115,7 @@ private:
     uid_t owner_ = 0;
     system::ShellFolders places_;
     AccountOf accountOf_;
+    QStringList madeFolders_;
     struct Held {
         system::Fd fd;
         int error = 0; // errno of a failed opening

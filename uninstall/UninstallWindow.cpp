@@ -285,6 +285,7 @@ void TForm1::Timer1Timer()
         QThread::msleep(10);
         QCoreApplication::processEvents();
     }
+    plan.removeMadeFolders();
     if (!RemainingLines.isEmpty()) {
         // Success is only claimed when every listed file is gone.
         PlainMessage(PartialRemovalText(), QMessageBox::Warning);

@@ -50,7 +50,7 @@ protected:
         if (group)
             lines << g + "framory-framory.desktop" << g + "framory-help.desktop" << g + "framory-uninstall.desktop"
                   << g + "framory-web.desktop";
-        lines << installDir + "Uninstall.txt";
+        lines << installDir + "Setup.log" << installDir + "Uninstall.txt";
         return lines;
     }
 
@@ -70,7 +70,7 @@ protected:
     QList<int> progress;
 };
 
-TEST_F(InstallationTest, ListHasTwentyOrNineteenLinesForTheIconChoice)
+TEST_F(InstallationTest, ListHasTwentyOneOrTwentyLinesForTheIconChoice)
 {
     for (const bool desktopIcon : {true, false}) {
         SCOPED_TRACE(desktopIcon);
@@ -81,7 +81,7 @@ TEST_F(InstallationTest, ListHasTwentyOrNineteenLinesForTheIconChoice)
         EXPECT_FALSE(outcome.payloadFailed);
         EXPECT_TRUE(outcome.listSaved);
         const QStringList expected = expectedList(13, desktopIcon, true);
-        EXPECT_EQ(expected.size(), desktopIcon ? 20 : 19);
+        EXPECT_EQ(expected.size(), desktopIcon ? 21 : 20);
         EXPECT_EQ(outcome.uninstallList, expected);
         // Exact bytes: CR LF after every line, the last included, no BOM.
         EXPECT_EQ(readAll(installDir + "Uninstall.txt"), listBytes(expected));
@@ -97,7 +97,7 @@ TEST_F(InstallationTest, ListHasTwentyOrNineteenLinesForTheIconChoice)
     EXPECT_TRUE(QFileInfo(installDir + "LibAV/libavcodec.so.59").isExecutable());
     EXPECT_FALSE(QFileInfo(installDir + "Setup.ini").isExecutable());
     // Nothing of the temporary names is left behind.
-    EXPECT_EQ(QDir(installDir).entryList(QDir::Files | QDir::Hidden).size(), 6);
+    EXPECT_EQ(QDir(installDir).entryList(QDir::Files | QDir::Hidden).size(), 7);
     EXPECT_EQ(QDir(installDir + "LibAV").entryList(QDir::Files | QDir::Hidden).size(), 8);
 }
 
@@ -258,6 +258,21 @@ TEST_F(InstallationTest, ALauncherThatCouldNotBeWrittenIsNeverListed)
     EXPECT_EQ(install(payload, true).uninstallList, expectedList(13, false, true));
     EXPECT_EQ(beeps, 2);
     EXPECT_EQ(readAll(victim + "/Framory.desktop"), "root's own");
+}
+
+TEST_F(InstallationTest, TheLogNamesTheFoldersItMadeAndOnlyThose)
+{
+    // The applications folder was there before; the rest is made.
+    ASSERT_TRUE(QDir().mkpath(folders.programs));
+    FakePayload payload;
+    const QString s = sandbox.path();
+    Installation(payload, folders, hooks).run(installDir, true, {installDir + "LibAV"});
+    QByteArray expected;
+    for (const QString& made :
+         {installDir + "LibAV", s + "/home", s + "/home/Desktop", s + "/share/desktop-directories", s + "/config",
+          s + "/config/menus", s + "/config/menus/applications-merged"})
+        expected += "Folder made: " + made.toUtf8() + "\n";
+    EXPECT_EQ(readAll(installDir + "Setup.log"), expected);
 }
 
 TEST_F(InstallationTest, ShortcutRefusesNamesNotEndingInDesktop)

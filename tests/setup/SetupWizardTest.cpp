@@ -251,9 +251,13 @@ TEST_F(SetupWizardTest, InstallWritesTheInstallationAndFinishLaunches)
     EXPECT_EQ(form.InstallDir, dir + "/");
     EXPECT_EQ(form.Label30->text(), dir + "/Framory.png");
     EXPECT_EQ(form.ProgressBar1->value(), 13);
-    EXPECT_EQ(form.ListBox2->count(), 20);
+    EXPECT_EQ(form.ListBox2->count(), 21);
     EXPECT_TRUE(QFileInfo::exists(dir + "/Uninstall.txt"));
     EXPECT_TRUE(QFileInfo::exists(sandbox.path() + "/applications/framory-framory.desktop"));
+    // The folders Setup made are in its log, for the uninstaller.
+    const QByteArray log = readAll(dir + "/Setup.log");
+    for (const QString& made : {sandbox.path() + "/deep", dir, dir + "/LibAV"})
+        EXPECT_TRUE(log.contains("Folder made: " + made.toUtf8() + "\n")) << log.toStdString();
 
     click(form.Button15);
     EXPECT_EQ(launched, QStringList{dir + "/Framory"});
@@ -272,7 +276,7 @@ TEST_F(SetupWizardTest, CloseDuringInstallationEndsOnlyAfterIt)
     EXPECT_EQ(yes.seen[0].text, kExitText);
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(exitCodes, QList<int>{0}) << "the installation was complete";
-    EXPECT_EQ(form.ListBox2->count(), 20) << "the installation ran to its end";
+    EXPECT_EQ(form.ListBox2->count(), 21) << "the installation ran to its end";
     EXPECT_TRUE(QFileInfo::exists(sandbox.path() + "/inst/Uninstall.txt"));
 }
 
@@ -332,8 +336,9 @@ TEST_F(SetupWizardTest, PayloadFailureStillListsAndEnds)
     EXPECT_TRUE(ok.seen[0].text.startsWith("Setup be damaged!"));
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(exitCodes, QList<int>{1});
-    // marker, two payload files, desktop, four group entries, the list itself
-    EXPECT_EQ(form.ListBox2->count(), 9);
+    // marker, two payload files, desktop, four group entries, the log, the
+    // list itself
+    EXPECT_EQ(form.ListBox2->count(), 10);
 }
 
 TEST_F(SetupWizardTest, CancelWhileInstallingDoesNothing)

@@ -109,7 +109,7 @@ protected:
 
 TEST_F(RemovalTest, RemovesEveryListedFileAndTheGroupButNoFolder)
 {
-    ASSERT_EQ(lines.size(), 20);
+    ASSERT_EQ(lines.size(), 21);
     ASSERT_TRUE(QFileInfo::exists(folders.menus + "/Framory.menu"));
     ASSERT_TRUE(QFileInfo::exists(folders.directories + "/Framory.directory"));
     writeFile(folders.programs + "/other-program.desktop", "another program's entry");
@@ -122,6 +122,33 @@ TEST_F(RemovalTest, RemovesEveryListedFileAndTheGroupButNoFolder)
     EXPECT_TRUE(QFileInfo(installDir).isDir());
     EXPECT_TRUE(QFileInfo(installDir + "LibAV").isDir());
     EXPECT_TRUE(QFileInfo(folders.desktop).isDir());
+    EXPECT_EQ(readAll(victim()), "precious");
+}
+
+TEST_F(RemovalTest, FoldersTheInstallerMadeGoWhenEmptyAndEveryOtherStays)
+{
+    // The log names what the installer made; a changed log may name more.
+    const QString strange = sandbox.path() + "/empty-elsewhere";
+    ASSERT_TRUE(QDir().mkpath(strange));
+    QFile log(installDir + "Setup.log");
+    ASSERT_TRUE(log.open(QIODevice::Append));
+    log.write("Folder made: " + QFile::encodeName(strange) + "\n");
+    log.close();
+    // Something of the user's in a folder the installer made.
+    writeFile(folders.menus + "/other.menu", "another program's menu");
+
+    RemovalPlan plan(lines, bytes, ownFolders(), sandboxAccounts());
+    EXPECT_TRUE(removeAll(plan).isEmpty());
+    plan.removeMadeFolders();
+    // Made by the installer and empty now: gone, the outermost included.
+    EXPECT_FALSE(QFileInfo::exists(folders.desktop));
+    EXPECT_FALSE(QFileInfo::exists(sandbox.path() + "/home"));
+    EXPECT_FALSE(QFileInfo::exists(folders.programs));
+    EXPECT_FALSE(QFileInfo::exists(sandbox.path() + "/share"));
+    // Made by the installer but not empty, or there before: kept.
+    EXPECT_EQ(readAll(folders.menus + "/other.menu"), "another program's menu");
+    EXPECT_TRUE(QFileInfo(installDir + "LibAV").isDir());
+    EXPECT_TRUE(QFileInfo(strange).isDir()) << "not a place of the installer's";
     EXPECT_EQ(readAll(victim()), "precious");
 }
 
