@@ -146,9 +146,12 @@ void RemovalPlan::removeMadeFolders()
         QString parent, name;
         if (!system::splitCleanPath(path, &parent, &name))
             continue;
-        const bool ours = std::any_of(places.begin(), places.end(), [&](const QString& place) {
-            return !place.isEmpty() && (place == path || place.startsWith(path + "/"));
-        });
+        // A place, a folder above one, or a folder inside the installation.
+        const bool ours = std::any_of(places.begin(), places.end(),
+                                      [&](const QString& place) {
+                                          return !place.isEmpty() && (place == path || place.startsWith(path + "/"));
+                                      }) ||
+                          (!installDir_.isEmpty() && path.startsWith(installDir_ + "/"));
         if (!ours)
             continue;
         const system::Fd above = system::openFolderFromRoot(parent);

@@ -87,7 +87,8 @@ public:
 
     // Removes, innermost first, the folders the installation's log says the
     // installer made, each only when it is empty and is one of the
-    // installer's places or a folder above one; root removes a folder of a
+    // installer's places, a folder above one or a folder inside the
+    // installation; root removes a folder of a
     // user's installation only when that user owns it. Every other folder
     // stays. The log is read with the list, before its own line goes.
     void removeMadeFolders();

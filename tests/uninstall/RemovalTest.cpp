@@ -133,6 +133,7 @@ TEST_F(RemovalTest, FoldersTheInstallerMadeGoWhenEmptyAndEveryOtherStays)
     QFile log(installDir + "Setup.log");
     ASSERT_TRUE(log.open(QIODevice::Append));
     log.write("Folder made: " + QFile::encodeName(strange) + "\n");
+    log.write("Folder made: " + QFile::encodeName(installDir + "LibAV") + "\n");
     log.close();
     // Something of the user's in a folder the installer made.
     writeFile(folders.menus + "/other.menu", "another program's menu");
@@ -145,9 +146,10 @@ TEST_F(RemovalTest, FoldersTheInstallerMadeGoWhenEmptyAndEveryOtherStays)
     EXPECT_FALSE(QFileInfo::exists(sandbox.path() + "/home"));
     EXPECT_FALSE(QFileInfo::exists(folders.programs));
     EXPECT_FALSE(QFileInfo::exists(sandbox.path() + "/share"));
+    EXPECT_FALSE(QFileInfo::exists(installDir + "LibAV"));
     // Made by the installer but not empty, or there before: kept.
     EXPECT_EQ(readAll(folders.menus + "/other.menu"), "another program's menu");
-    EXPECT_TRUE(QFileInfo(installDir + "LibAV").isDir());
+    EXPECT_TRUE(QFileInfo(installDir).isDir());
     EXPECT_TRUE(QFileInfo(strange).isDir()) << "not a place of the installer's";
     EXPECT_EQ(readAll(victim()), "precious");
 }
