@@ -11,6 +11,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace framory::setup {
 
@@ -57,6 +59,45 @@ Installation::Installation(PayloadSource& payload, system::ShellFolders folders,
         *place = system::resolvedPath(*place);
 }
 
+namespace {
+
+bool isSystemLibrary(const QString& name)
+{
+    for (const char* library : {FRAMORY_LIBAV_FILES})
+        if (name == QStringLiteral("LibAV/") + QLatin1String(library))
+            return true;
+    return false;
+}
+
+// Whether `folder` holds every LibAV library under its own file name.
+bool holdsEveryLibrary(const QString& folder)
+{
+    if (folder.isEmpty())
+        return false;
+    for (const char* library : {FRAMORY_LIBAV_FILES})
+        if (!QFileInfo(folder + "/" + QLatin1String(library)).isFile())
+            return false;
+    return true;
+}
+
+// Places a link `name` -> `target` in the open folder: made under a
+// temporary name and renamed over whatever stood there.
+bool linkIn(int folder, const QString& name, const QString& target, QString* error)
+{
+    const QByteArray tmp = QFile::encodeName("." + name + ".link");
+    ::unlinkat(folder, tmp.constData(), 0);
+    if (::symlinkat(QFile::encodeName(target).constData(), folder, tmp.constData()) != 0 ||
+        ::renameat(folder, tmp.constData(), folder, QFile::encodeName(name).constData()) != 0) {
+        if (error)
+            *error = name + ": " + QString::fromLocal8Bit(std::strerror(errno));
+        ::unlinkat(folder, tmp.constData(), 0);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool Installation::writePayloadFile(int n, int folder, const QString& name, QString* error)
 {
     // Programs and libraries are executable; the help file, the settings and
@@ -74,6 +115,8 @@ bool Installation::writePayloadFile(int n, int folder, const QString& name, QStr
         }
         folder = sub.get();
     }
+    if (linkedLibraries_ && isSystemLibrary(name))
+        return linkIn(folder, name.mid(slash + 1), systemLibraries_ + "/" + name.mid(slash + 1), error);
     return system::writeFileIn(
         folder, name.mid(slash + 1), binary ? 0755 : 0644,
         [&](QIODevice& out, QString* why) {
@@ -163,6 +206,8 @@ bool Installation::saveLog(int folder, QString* error) const
     QByteArray text;
     for (const QString& made : madeFolders_)
         text += system::kFolderMadeLine + QFile::encodeName(made) + "\n";
+    text += linkedLibraries_ ? "LibAV: links to the system's libraries in " + QFile::encodeName(systemLibraries_) + "\n"
+                             : QByteArray("LibAV: the copies of the libraries Setup carries\n");
     return system::writeFileIn(folder, QString::fromLatin1(system::kInstallLogFile), 0644, text, error);
 }
 
@@ -177,6 +222,7 @@ bool Installation::saveUninstallList(const QStringList& lines, int folder, QStri
 InstallOutcome Installation::run(const QString& installDir, bool desktopIcon, const QStringList& madeFolders)
 {
     madeFolders_ = madeFolders;
+    linkedLibraries_ = holdsEveryLibrary(systemLibraries_);
     InstallOutcome outcome;
     QStringList& list = outcome.uninstallList;
     list << kUninstallMarker;

@@ -86,6 +86,15 @@ public:
     // all four were written.
     void testClick(const QString& installDir, QStringList& list);
 
+    // The folder of the system's own copies of the LibAV libraries (empty:
+    // always write the payload's copies). When it holds every one of them
+    // under the same file name, that is the same major version, LibAV gets
+    // links to them instead of the copies, so the system's security updates
+    // reach the installation; otherwise the copies are the fallback. The
+    // uninstall list names LibAV's files either way, and the log says which
+    // was done.
+    void useSystemLibraries(const QString& folder) { systemLibraries_ = folder; }
+
     // Saves the log "Setup.log" in the open installation folder.
     bool saveLog(int folder, QString* error) const;
 
@@ -97,6 +106,8 @@ private:
     system::ShellFolders folders_;
     InstallHooks hooks_;
     QStringList madeFolders_; // outermost first
+    QString systemLibraries_;
+    bool linkedLibraries_ = false; // LibAV links to systemLibraries_
 };
 
 } // namespace framory::setup

@@ -111,6 +111,7 @@ TForm1::TForm1(QWidget* parent)
 
     Folders = system::ShellFolders::fromSystem();
     Payload = std::make_unique<AppendedPayload>();
+    SystemLibraries = QStringLiteral(FRAMORY_SYSTEM_LIBDIR);
     isAdministrator = [] { return system::IsAdministrator(); };
     // Under sudo or pkexec the program starts as the user behind it, with
     // that user's settings and files; root logged in directly keeps root.
@@ -469,6 +470,7 @@ void TForm1::Button9Click()
     hooks.message = [this](const QString& text) { PlainMessage(text); };
     hooks.beep = [] { QApplication::beep(); };
     Installation installation(*Payload, Folders, hooks);
+    installation.useSystemLibraries(SystemLibraries);
     const InstallOutcome outcome = installation.run(InstallDir, CheckBox1->isChecked(), madeFolders);
     installing_ = false;
     ListBox2->addItems(outcome.uninstallList);

@@ -48,6 +48,9 @@ public:
     // What the installer works with; tests point these at a sandbox.
     system::ShellFolders Folders;
     std::unique_ptr<PayloadSource> Payload;
+    // The system's FFmpeg and SDL libraries, which LibAV links to when they
+    // are all there; empty: always the payload's copies.
+    QString SystemLibraries;
     std::function<bool()> isAdministrator;
     std::function<void(const QString& program, const QString& folder)> launchProgram;
     // Ends the program with its exit code: 0 once the installation is

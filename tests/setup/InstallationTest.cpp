@@ -272,7 +272,46 @@ TEST_F(InstallationTest, TheLogNamesTheFoldersItMadeAndOnlyThose)
          {installDir + "LibAV", s + "/home", s + "/home/Desktop", s + "/share/desktop-directories", s + "/config",
           s + "/config/menus", s + "/config/menus/applications-merged"})
         expected += "Folder made: " + made.toUtf8() + "\n";
+    expected += "LibAV: the copies of the libraries Setup carries\n";
     EXPECT_EQ(readAll(installDir + "Setup.log"), expected);
+}
+
+TEST_F(InstallationTest, LibAVLinksToTheSystemsLibrariesWhenEveryOneIsThere)
+{
+    // The system's folder of libraries, with every LibAV library under its
+    // own name (the same major versions), then with one missing.
+    const QString system = sandbox.path() + "/system-lib";
+    QDir().mkpath(system);
+    const QStringList names = payloadFileNames();
+    QStringList libraries;
+    for (const QString& name : names)
+        if (name.startsWith("LibAV/lib") && name != "LibAV/libmyutil.so")
+            libraries << name.mid(6);
+    ASSERT_EQ(libraries.size(), 7);
+    for (const QString& library : libraries)
+        writeFile(system + "/" + library, "system's " + library.toUtf8());
+    for (const bool complete : {true, false}) {
+        SCOPED_TRACE(complete);
+        if (!complete)
+            QFile::remove(system + "/" + libraries.last());
+        FakePayload payload;
+        Installation installation(payload, folders, hooks);
+        installation.useSystemLibraries(system);
+        const InstallOutcome outcome = installation.run(installDir, true);
+        // The list names the same files either way.
+        EXPECT_EQ(outcome.uninstallList, expectedList(13, true, true));
+        for (int n = 1; n <= names.size(); ++n) {
+            const QString path = installDir + names[n - 1];
+            const bool linked = complete && libraries.contains(names[n - 1].mid(6));
+            EXPECT_EQ(QFileInfo(path).isSymLink(), linked) << path.toStdString();
+            EXPECT_EQ(readAll(path), linked ? "system's " + names[n - 1].mid(6).toUtf8() : payload.content(n))
+                << path.toStdString();
+        }
+        const QByteArray log = readAll(installDir + "Setup.log");
+        EXPECT_TRUE(log.endsWith(complete ? "LibAV: links to the system's libraries in " + system.toUtf8() + "\n"
+                                          : QByteArray("LibAV: the copies of the libraries Setup carries\n")))
+            << log.toStdString();
+    }
 }
 
 TEST_F(InstallationTest, ShortcutRefusesNamesNotEndingInDesktop)

@@ -40,6 +40,7 @@ protected:
         form.Folders.directories = sandbox.path() + "/desktop-directories";
         form.Folders.menus = sandbox.path() + "/menus/applications-merged";
         form.Payload = std::make_unique<FakePayload>();
+        form.SystemLibraries.clear();
         form.isAdministrator = [this] { return admin; };
         form.launchProgram = [this](const QString& program, const QString&) { launched << program; };
         form.endProgram = [this](int code) {
