@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
@@ -37,9 +36,9 @@ UninstallEnvironment UninstallEnvironment::fromSystem()
         return QProcess::startDetached(program, {}, folder);
     };
     // Root removing through sudo or pkexec opens the page in the real
-    // user's browser, as that user, not as root.
-    // The copy run's working folder is the private folder it removes as it
-    // ends, so the browser starts in the home folder instead of inheriting it.
+    // user's browser, as that user, not as root. The browser starts in the
+    // home folder: the copy run works in its private folder, which it removes
+    // as it ends.
     env.openUrl = [](const QUrl& url) {
         const auto user = system::realUserBehindRoot();
         const QString home = user ? user->home : QDir::homePath();
