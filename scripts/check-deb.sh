@@ -4,8 +4,9 @@
 # must find every dependency), starts the installed program offscreen with a
 # video on its command line and checks that it runs, that it opened FFmpeg
 # through its LibAV folder (links to Debian's libraries, which apt must have
-# pulled in) with one copy of each library in the process, then removes
-# the package and checks that nothing of it is left.
+# pulled in) with one copy of each library in the process, that Help opens
+# its file with /usr/share/doc removed, then removes the package and checks
+# that nothing of it is left.
 #
 #   sudo scripts/check-deb.sh [PACKAGE.deb]
 #
@@ -83,9 +84,25 @@ done
 if grep -iE 'error while loading|cannot open shared|could not load' "$cache/run.log"; then exit 1; fi
 echo "running with: $(grep -oE '/[^ ]*/lib(av[a-z]+|swscale|myutil)\.so[.0-9]*' <<<"$maps" | sort -u | sed "s|^$sys||" | xargs)"
 
+echo "== Help works with /usr/share/doc left out, as minimal images do"
+rm -rf "$sys/usr/share/doc"
+chroot "$sys" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/root LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen \
+  /usr/bin/framory "/usr/lib/framory/Framory HELP.CHM" >"$cache/help.log" 2>&1 &
+pid=$!
+help=""
+for _ in $(seq 1 40); do
+  sleep 0.5
+  kill -0 "$pid" 2>/dev/null || break
+  help=$(ls -l "/proc/$pid/fd" 2>/dev/null | grep -o '/usr/share/framory/Framory HELP.CHM' | head -n1 || true)
+  [ -n "$help" ] && break
+done
+kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true; pid=""
+[ -n "$help" ] || { echo "the help file was not opened" >&2; cat "$cache/help.log" >&2; exit 1; }
+echo "help file open: $help"
+
 echo "== apt-get remove leaves nothing of the package"
 in_root apt-get remove -y -qq framory >/dev/null
-left=$(cd "$sys" && ls -d usr/lib/framory usr/bin/framory usr/share/doc/framory \
+left=$(cd "$sys" && ls -d usr/lib/framory usr/bin/framory usr/share/doc/framory usr/share/framory \
   usr/share/applications/org.framory.Framory.desktop usr/share/metainfo/org.framory.Framory.metainfo.xml \
   usr/share/icons/hicolor/*/apps/org.framory.Framory.* 2>/dev/null || true)
 [ -z "$left" ] || { echo "left behind: $left" >&2; exit 1; }

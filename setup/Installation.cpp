@@ -2,13 +2,17 @@
 
 #include "app/video/LibAVFiles.h"
 #include "platform/system/DesktopEntry.h"
+#include "platform/system/InstallLog.h"
 #include "platform/system/SafeFiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace framory::setup {
 
@@ -55,6 +59,45 @@ Installation::Installation(PayloadSource& payload, system::ShellFolders folders,
         *place = system::resolvedPath(*place);
 }
 
+namespace {
+
+bool isSystemLibrary(const QString& name)
+{
+    for (const char* library : {FRAMORY_LIBAV_FILES})
+        if (name == QStringLiteral("LibAV/") + QLatin1String(library))
+            return true;
+    return false;
+}
+
+// Whether `folder` holds every LibAV library under its own file name.
+bool holdsEveryLibrary(const QString& folder)
+{
+    if (folder.isEmpty())
+        return false;
+    for (const char* library : {FRAMORY_LIBAV_FILES})
+        if (!QFileInfo(folder + "/" + QLatin1String(library)).isFile())
+            return false;
+    return true;
+}
+
+// Places a link `name` -> `target` in the open folder: made under a
+// temporary name and renamed over whatever stood there.
+bool linkIn(int folder, const QString& name, const QString& target, QString* error)
+{
+    const QByteArray tmp = QFile::encodeName("." + name + ".link");
+    ::unlinkat(folder, tmp.constData(), 0);
+    if (::symlinkat(QFile::encodeName(target).constData(), folder, tmp.constData()) != 0 ||
+        ::renameat(folder, tmp.constData(), folder, QFile::encodeName(name).constData()) != 0) {
+        if (error)
+            *error = name + ": " + QString::fromLocal8Bit(std::strerror(errno));
+        ::unlinkat(folder, tmp.constData(), 0);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool Installation::writePayloadFile(int n, int folder, const QString& name, QString* error)
 {
     // Programs and libraries are executable; the help file, the settings and
@@ -72,6 +115,8 @@ bool Installation::writePayloadFile(int n, int folder, const QString& name, QStr
         }
         folder = sub.get();
     }
+    if (linkedLibraries_ && isSystemLibrary(name))
+        return linkIn(folder, name.mid(slash + 1), systemLibraries_ + "/" + name.mid(slash + 1), error);
     return system::writeFileIn(
         folder, name.mid(slash + 1), binary ? 0755 : 0644,
         [&](QIODevice& out, QString* why) {
@@ -90,18 +135,31 @@ void Installation::CreateDesktopShortcut(const QString& name, const QString& tar
     details.takesFile = true;
     details.executable = true;
     details.owner = folders_.desktopOwner;
+    const QStringList missing = system::missingFolders(folders_.desktop);
     if (!details.owner)
         QDir().mkpath(folders_.desktop);
-    if (!system::CreateShortcut(target, QString(), link, QString(), nullptr, details))
+    // Only a launcher really written is listed: the uninstaller, perhaps
+    // running as root, must never be told to remove a file that is not ours.
+    if (system::CreateShortcut(target, QString(), link, QString(), nullptr, details))
+        list << link;
+    else
         hooks_.beep();
-    list << link;
+    madeFolders_ << system::existingFolders(missing);
 }
 
 void Installation::testClick(const QString& installDir, QStringList& list)
 {
     const QString programs = folders_.programs;
-    if (programs.isEmpty() || folders_.directories.isEmpty() || folders_.menus.isEmpty() || !QDir().mkpath(programs) ||
-        !QDir().mkpath(folders_.directories) || !QDir().mkpath(folders_.menus)) {
+    QStringList missing;
+    for (const QString& place : {programs, folders_.directories, folders_.menus})
+        if (!place.isEmpty())
+            for (const QString& f : system::missingFolders(place))
+                if (!missing.contains(f))
+                    missing << f;
+    const bool made = !programs.isEmpty() && !folders_.directories.isEmpty() && !folders_.menus.isEmpty() &&
+                      QDir().mkpath(programs) && QDir().mkpath(folders_.directories) && QDir().mkpath(folders_.menus);
+    madeFolders_ << system::existingFolders(missing);
+    if (!made) {
         hooks_.message(QStringLiteral("Error! Can not create Start Menu Folder!"));
         return;
     }
@@ -143,6 +201,16 @@ void Installation::testClick(const QString& installDir, QStringList& list)
         list << programs + "/" + e.file;
 }
 
+bool Installation::saveLog(int folder, QString* error) const
+{
+    QByteArray text;
+    for (const QString& made : madeFolders_)
+        text += system::kFolderMadeLine + QFile::encodeName(made) + "\n";
+    text += linkedLibraries_ ? "LibAV: links to the system's libraries in " + QFile::encodeName(systemLibraries_) + "\n"
+                             : QByteArray("LibAV: the copies of the libraries Setup carries\n");
+    return system::writeFileIn(folder, QString::fromLatin1(system::kInstallLogFile), 0644, text, error);
+}
+
 bool Installation::saveUninstallList(const QStringList& lines, int folder, QString* error)
 {
     QByteArray bytes;
@@ -151,8 +219,10 @@ bool Installation::saveUninstallList(const QStringList& lines, int folder, QStri
     return system::writeFileIn(folder, QStringLiteral("Uninstall.txt"), 0644, bytes, error);
 }
 
-InstallOutcome Installation::run(const QString& installDir, bool desktopIcon)
+InstallOutcome Installation::run(const QString& installDir, bool desktopIcon, const QStringList& madeFolders)
 {
+    madeFolders_ = madeFolders;
+    linkedLibraries_ = holdsEveryLibrary(systemLibraries_);
     InstallOutcome outcome;
     QStringList& list = outcome.uninstallList;
     list << kUninstallMarker;
@@ -178,6 +248,8 @@ InstallOutcome Installation::run(const QString& installDir, bool desktopIcon)
     if (desktopIcon)
         CreateDesktopShortcut("Framory", installDir + "Framory", list);
     testClick(installDir, list);
+    if (folder.ok() && saveLog(folder.get(), nullptr))
+        list << installDir + system::kInstallLogFile;
     list << installDir + "Uninstall.txt";
     if (!folder.ok()) {
         outcome.listError = installDir + "Uninstall.txt: " + folderError;

@@ -63,10 +63,14 @@ class Installation {
 public:
     Installation(PayloadSource& payload, system::ShellFolders folders, InstallHooks hooks = {});
 
-    // Writes the payload, the launchers and the list into `installDir`, which
-    // exists, holds LibAV and ends in '/'. The folder is opened once, without
-    // following links, and every file goes in relative to it.
-    InstallOutcome run(const QString& installDir, bool desktopIcon);
+    // Writes the payload, the launchers, the log and the list into
+    // `installDir`, which exists, holds LibAV and ends in '/'. The folder is
+    // opened once, without following links, and every file goes in relative
+    // to it. `madeFolders` are the folders the caller made for it (the
+    // installation folder and LibAV when they were missing); the log names
+    // them with those the installation makes, so the uninstaller can remove
+    // them when they are empty and keep every folder that was there before.
+    InstallOutcome run(const QString& installDir, bool desktopIcon, const QStringList& madeFolders = {});
 
     // Writes payload resource n as `name` (below the open installation
     // folder `folder`) under a temporary name in the same folder and renames
@@ -74,13 +78,25 @@ public:
     // no half-written file is ever left and no planted link is followed.
     bool writePayloadFile(int n, int folder, const QString& name, QString* error);
 
-    // The desktop launcher `name`.desktop; its line is listed even when it
-    // could not be written.
+    // The desktop launcher `name`.desktop; its line is listed only when it
+    // was written.
     void CreateDesktopShortcut(const QString& name, const QString& target, QStringList& list);
 
     // The menu group with its four entries; their lines are listed only when
     // all four were written.
     void testClick(const QString& installDir, QStringList& list);
+
+    // The folder of the system's own copies of the LibAV libraries (empty:
+    // always write the payload's copies). When it holds every one of them
+    // under the same file name, that is the same major version, LibAV gets
+    // links to them instead of the copies, so the system's security updates
+    // reach the installation; otherwise the copies are the fallback. The
+    // uninstall list names LibAV's files either way, and the log says which
+    // was done.
+    void useSystemLibraries(const QString& folder) { systemLibraries_ = folder; }
+
+    // Saves the log "Setup.log" in the open installation folder.
+    bool saveLog(int folder, QString* error) const;
 
     // Saves the list as "Uninstall.txt" in the open installation folder.
     static bool saveUninstallList(const QStringList& lines, int folder, QString* error);
@@ -89,6 +105,9 @@ private:
     PayloadSource& payload_;
     system::ShellFolders folders_;
     InstallHooks hooks_;
+    QStringList madeFolders_; // outermost first
+    QString systemLibraries_;
+    bool linkedLibraries_ = false; // LibAV links to systemLibraries_
 };
 
 } // namespace framory::setup

@@ -111,13 +111,14 @@ TForm1::TForm1(QWidget* parent)
 
     Folders = system::ShellFolders::fromSystem();
     Payload = std::make_unique<AppendedPayload>();
+    SystemLibraries = QStringLiteral(FRAMORY_SYSTEM_LIBDIR);
     isAdministrator = [] { return system::IsAdministrator(); };
     // Under sudo or pkexec the program starts as the user behind it, with
     // that user's settings and files; root logged in directly keeps root.
     launchProgram = [](const QString& program, const QString& folder) {
         system::startDetachedAs(program, folder, system::realUserBehindRoot());
     };
-    endProgram = [] { QCoreApplication::exit(0); };
+    endProgram = [](int code) { QCoreApplication::exit(code); };
     chooseFolder = [this](const QString& start) {
         return QFileDialog::getExistingDirectory(this, QStringLiteral("Select Destination Location:"), start);
     };
@@ -306,7 +307,7 @@ void TForm1::EndProgram()
 {
     ProgramEnded = true;
     hide();
-    endProgram();
+    endProgram(Installed ? 0 : 1);
 }
 
 bool TForm1::ExitConfirmation()
@@ -424,6 +425,9 @@ void TForm1::Button9Click()
     // Menu entries and the uninstall list need full paths; a relative folder
     // is taken from where Setup was started.
     InstallDir = QFileInfo(InstallDir).absoluteFilePath();
+    // What Setup makes is named in its log, so the uninstaller removes it
+    // again when it is empty and keeps every folder that was there before.
+    QStringList madeFolders = system::missingFolders(system::resolvedPath(InstallDir));
     const QFileInfo dirInfo(InstallDir);
     if (!dirInfo.isDir() && !QDir().mkpath(InstallDir)) {
         PlainMessage(
@@ -445,10 +449,13 @@ void TForm1::Button9Click()
     if (!InstallDir.endsWith('/'))
         InstallDir += '/';
     const QString libav = InstallDir + "LibAV";
-    if (!QFileInfo(libav).isDir() && !QDir().mkdir(libav)) {
-        ErrorReport(
-            QStringLiteral("Cannot create folder \"%1\": %2").arg(libav, QString::fromLocal8Bit(strerror(errno))));
-        return;
+    if (!QFileInfo(libav).isDir()) {
+        if (!QDir().mkdir(libav)) {
+            ErrorReport(
+                QStringLiteral("Cannot create folder \"%1\": %2").arg(libav, QString::fromLocal8Bit(strerror(errno))));
+            return;
+        }
+        madeFolders << libav;
     }
     ListBox2->clear();
 
@@ -463,7 +470,8 @@ void TForm1::Button9Click()
     hooks.message = [this](const QString& text) { PlainMessage(text); };
     hooks.beep = [] { QApplication::beep(); };
     Installation installation(*Payload, Folders, hooks);
-    const InstallOutcome outcome = installation.run(InstallDir, CheckBox1->isChecked());
+    installation.useSystemLibraries(SystemLibraries);
+    const InstallOutcome outcome = installation.run(InstallDir, CheckBox1->isChecked(), madeFolders);
     installing_ = false;
     ListBox2->addItems(outcome.uninstallList);
 
@@ -473,6 +481,7 @@ void TForm1::Button9Click()
             EndProgram();
         return;
     }
+    Installed = !outcome.payloadFailed;
     ShowPage(Panel6);
     if (outcome.payloadFailed || endAfterInstall_)
         EndProgram();

@@ -48,12 +48,18 @@ public:
     // What the installer works with; tests point these at a sandbox.
     system::ShellFolders Folders;
     std::unique_ptr<PayloadSource> Payload;
+    // The system's FFmpeg and SDL libraries, which LibAV links to when they
+    // are all there; empty: always the payload's copies.
+    QString SystemLibraries;
     std::function<bool()> isAdministrator;
     std::function<void(const QString& program, const QString& folder)> launchProgram;
-    std::function<void()> endProgram;
+    // Ends the program with its exit code: 0 once the installation is
+    // complete, 1 when Setup ends without having installed.
+    std::function<void(int code)> endProgram;
     std::function<QString(const QString& start)> chooseFolder;
 
     bool ProgramEnded = false;
+    bool Installed = false; // every payload file and the uninstall list were written
 
     QFrame* visiblePage() const;
 

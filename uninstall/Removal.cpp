@@ -1,12 +1,15 @@
 #include "uninstall/Removal.h"
 
+#include "platform/system/InstallLog.h"
 #include "platform/system/MenuGroup.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,7 +95,11 @@ FoldersOfUser foldersOfUserFromSystem(const system::ShellFolders& own)
     };
 }
 
-RemovalPlan::RemovalPlan(const QStringList& lines, const QByteArray& listBytes, const FoldersOfUser& foldersOf)
+RemovalPlan::RemovalPlan(const QStringList& lines,
+                         const QByteArray& listBytes,
+                         const FoldersOfUser& foldersOf,
+                         AccountOf accountOf)
+    : accountOf_(std::move(accountOf))
 {
     owner_ = ::geteuid();
     QString folder, name;
@@ -107,6 +114,7 @@ RemovalPlan::RemovalPlan(const QStringList& lines, const QByteArray& listBytes, 
                 installFolder_ = std::move(dir);
                 installDir_ = folder;
                 owner_ = st.st_uid;
+                readLog();
             }
         }
     }
@@ -116,6 +124,47 @@ RemovalPlan::RemovalPlan(const QStringList& lines, const QByteArray& listBytes, 
 }
 
 RemovalPlan::~RemovalPlan() = default;
+
+void RemovalPlan::readLog()
+{
+    const system::Fd log(::openat(installFolder_.get(), system::kInstallLogFile, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st;
+    if (!log.ok() || ::fstat(log.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != owner_ || st.st_size > 65536)
+        return;
+    for (const QByteArray& line : readAllFrom(log.get()).split('\n'))
+        if (line.startsWith(system::kFolderMadeLine))
+            madeFolders_ << QFile::decodeName(line.mid(int(std::strlen(system::kFolderMadeLine))));
+}
+
+void RemovalPlan::removeMadeFolders()
+{
+    const QStringList places{installDir_, places_.desktop, places_.programs, places_.directories, places_.menus};
+    QStringList innermostFirst = madeFolders_;
+    std::sort(innermostFirst.begin(), innermostFirst.end(),
+              [](const QString& a, const QString& b) { return a.count('/') > b.count('/'); });
+    for (const QString& path : innermostFirst) {
+        QString parent, name;
+        if (!system::splitCleanPath(path, &parent, &name))
+            continue;
+        // A place, a folder above one, or a folder inside the installation.
+        const bool ours = std::any_of(places.begin(), places.end(),
+                                      [&](const QString& place) {
+                                          return !place.isEmpty() && (place == path || place.startsWith(path + "/"));
+                                      }) ||
+                          (!installDir_.isEmpty() && path.startsWith(installDir_ + "/"));
+        if (!ours)
+            continue;
+        const system::Fd above = system::openFolderFromRoot(parent);
+        struct stat st;
+        if (!above.ok() || ::fstatat(above.get(), QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISDIR(st.st_mode))
+            continue;
+        if (::geteuid() == 0 && owner_ != 0 && st.st_uid != owner_)
+            continue;
+        // Fails, and so keeps the folder, unless it is empty.
+        ::unlinkat(above.get(), QFile::encodeName(name).constData(), AT_REMOVEDIR);
+    }
+}
 
 const RemovalPlan::Held& RemovalPlan::heldEntry(const QString& path)
 {
@@ -151,20 +200,41 @@ bool RemovalPlan::locate(const QString& line, Target* target)
             struct stat st;
             if (h.fd.ok() && ::fstatat(h.fd.get(), "Framory.desktop", &st, AT_SYMLINK_NOFOLLOW) == 0 &&
                 st.st_uid != 0) {
-                if (auto user = system::UserAccount::ofUid(st.st_uid))
+                if (auto user = accountOf_(st.st_uid))
                     allowed = system::resolvedPath(system::desktopFolderBelow(user->home)) == folder;
             }
         }
+        target->usersPlace = true;
     } else if (!places_.programs.isEmpty() && folder == places_.programs && isMenuEntryFile(name)) {
         allowed = true;
+        target->usersPlace = owner_ != 0;
     }
     if (!allowed)
         return false;
     const Held& h = heldEntry(folder);
     target->folder = h.fd.get();
     target->error = h.error;
+    target->folderPath = folder;
     target->name = name;
     return true;
+}
+
+bool RemovalPlan::usersOwnFile(int folder, const QString& folderPath, const struct stat& file) const
+{
+    if (::geteuid() != 0)
+        return true;
+    // The folder is the one held open since the check, so its owner is the
+    // owner of the folder the file really lies in.
+    struct stat dir;
+    if (::fstat(folder, &dir) != 0 || dir.st_uid != file.st_uid)
+        return false;
+    if (owner_ != 0 && dir.st_uid != owner_)
+        return false;
+    const std::optional<system::UserAccount> user = accountOf_(dir.st_uid);
+    if (!user || user->home.isEmpty())
+        return false;
+    const QString home = system::resolvedPath(user->home);
+    return home != "/" && (folderPath == home || folderPath.startsWith(home + "/"));
 }
 
 bool RemovalPlan::mayRemove(int folder, const QString& name) const
@@ -208,19 +278,22 @@ bool RemovalPlan::removeGroup()
     const Held& programs = heldEntry(places_.programs);
     if (!programs.fd.ok())
         return programs.error == ENOENT;
-    const bool foreign = ::geteuid() == 0 && owner_ != 0;
-    auto removeIn = [&](int folder, const char* name) {
+    // Root removing a user's group removes only that user's files from
+    // that user's folders.
+    const bool usersGroup = owner_ != 0;
+    auto removeIn = [&](const QString& path, const char* name) {
+        const int folder = heldEntry(path).fd.get();
         struct stat st;
         if (folder < 0 || ::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode))
             return;
-        if (foreign && st.st_uid != owner_)
+        if (usersGroup && !usersOwnFile(folder, path, st))
             return;
         ::unlinkat(folder, name, 0);
     };
-    removeIn(heldEntry(places_.menus).fd.get(), system::kMenuFile);
-    removeIn(heldEntry(places_.directories).fd.get(), system::kDirectoryFile);
+    removeIn(places_.menus, system::kMenuFile);
+    removeIn(places_.directories, system::kDirectoryFile);
     for (const system::MenuEntry& e : system::kMenuEntries)
-        removeIn(programs.fd.get(), e.file);
+        removeIn(places_.programs, e.file);
     return true;
 }
 
@@ -238,6 +311,8 @@ RemovalPlan::Outcome RemovalPlan::removeLine(const QString& line)
         return errno == ENOENT ? Outcome::Removed : Outcome::Remains;
     if (S_ISDIR(st.st_mode))
         return Outcome::Remains; // folders are never removed
+    if (t.usersPlace && !usersOwnFile(t.folder, t.folderPath, st))
+        return Outcome::Foreign;
     // Root removing a user's installation removes only that user's files.
     if (::geteuid() == 0 && owner_ != 0 && st.st_uid != owner_)
         return Outcome::Remains;

@@ -17,6 +17,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+
+#include <sys/stat.h>
 
 namespace framory::uninstall {
 
@@ -41,15 +44,25 @@ using FoldersOfUser = std::function<system::ShellFolders(uid_t uid)>;
 // places for root, the account's per-user places for anyone else.
 FoldersOfUser foldersOfUserFromSystem(const system::ShellFolders& own);
 
+// The account of a user id (its home decides which folders are the user's).
+using AccountOf = std::function<std::optional<system::UserAccount>(uid_t uid)>;
+
 class RemovalPlan {
 public:
-    enum class Outcome { Removed, Remains, Refused };
+    // Refused: the line names no place the installer writes to. Foreign: it
+    // names a launcher or menu entry in a user's folder that root leaves
+    // alone, because the file and the folder do not both belong to one user
+    // or the folder lies outside that user's home.
+    enum class Outcome { Removed, Remains, Refused, Foreign };
 
     // The installation folder is the folder of the list's own line (its
     // last), and only when the file there really is this list: it is read
     // through the held folder and must hold the same bytes. The list's owner
     // decides whose menu and desktop places the other lines may name.
-    RemovalPlan(const QStringList& lines, const QByteArray& listBytes, const FoldersOfUser& foldersOf);
+    RemovalPlan(const QStringList& lines,
+                const QByteArray& listBytes,
+                const FoldersOfUser& foldersOf,
+                AccountOf accountOf = &system::UserAccount::ofUid);
     ~RemovalPlan();
 
     bool listProven() const { return installFolder_.ok(); }
@@ -72,19 +85,38 @@ public:
     // every allowed place (nothing touched).
     Outcome removeLine(const QString& line);
 
+    // Removes, innermost first, the folders the installation's log says the
+    // installer made, each only when it is empty and is one of the
+    // installer's places, a folder above one or a folder inside the
+    // installation; root removes a folder of a
+    // user's installation only when that user owns it. Every other folder
+    // stays. The log is read with the list, before its own line goes.
+    void removeMadeFolders();
+    const QStringList& madeFolders() const { return madeFolders_; }
+
 private:
     struct Target {
         int folder = -1;
         int error = 0; // why the folder could not be opened
+        QString folderPath;
         QString name;
+        bool usersPlace = false; // a folder a user's own settings name
     };
     bool locate(const QString& line, Target* target);
+    void readLog();
     bool mayRemove(int folder, const QString& name) const;
+    // Whether root may remove `file` from the user's folder `folder`: one
+    // user owns both, the list's owner when that is not root, and the
+    // folder lies inside that user's home. Always true for a normal user,
+    // whom the system itself keeps to what is theirs.
+    bool usersOwnFile(int folder, const QString& folderPath, const struct stat& file) const;
 
     QString installDir_;
     system::Fd installFolder_;
     uid_t owner_ = 0;
     system::ShellFolders places_;
+    AccountOf accountOf_;
+    QStringList madeFolders_;
     struct Held {
         system::Fd fd;
         int error = 0; // errno of a failed opening

@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
@@ -34,17 +33,19 @@ UninstallEnvironment UninstallEnvironment::fromSystem()
     env.folders = system::ShellFolders::fromSystem();
     env.foldersOf = foldersOfUserFromSystem(env.folders);
     env.startProgram = [](const QString& program, const QString& folder) {
-        QProcess::startDetached(program, {}, folder);
+        return QProcess::startDetached(program, {}, folder);
     };
     // Root removing through sudo or pkexec opens the page in the real
-    // user's browser, as that user, not as root.
+    // user's browser, as that user, not as root. The browser starts in the
+    // home folder: the copy run works in its private folder, which it removes
+    // as it ends.
     env.openUrl = [](const QUrl& url) {
-        if (const auto user = system::realUserBehindRoot())
-            system::startDetachedAs(QStringLiteral("xdg-open"), user->home, user, {url.toString()});
-        else
-            QDesktopServices::openUrl(url);
+        const auto user = system::realUserBehindRoot();
+        const QString home = user ? user->home : QDir::homePath();
+        system::startDetachedAs(QStringLiteral("xdg-open"), QFileInfo(home).isDir() ? home : QStringLiteral("/"), user,
+                                {url.toString()});
     };
-    env.endProgram = [] { QCoreApplication::exit(0); };
+    env.endProgram = [](int code) { QCoreApplication::exit(code); };
     return env;
 }
 
@@ -103,10 +104,11 @@ TForm1::TForm1(UninstallEnvironment env, QWidget* parent)
     connect(&Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
 }
 
-void TForm1::RequestEnd()
+void TForm1::RequestEnd(int code)
 {
     EndRequested = true;
-    env_.endProgram();
+    ExitCode = code;
+    env_.endProgram(code);
 }
 
 void TForm1::PlainMessage(const QString& text, int icon)
@@ -144,7 +146,7 @@ bool TForm1::FirstRun()
     QStringList lines;
     QByteArray bytes;
     if (loadUninstallList(installDir + "/Uninstall.txt", &lines, &bytes)) {
-        RemovalPlan plan(lines, bytes, foldersOf());
+        RemovalPlan plan(lines, bytes, foldersOf(), env_.accountOf);
         if (NeedsAdministrator(plan, lines)) {
             Cancelled = true;
             RequestEnd();
@@ -159,7 +161,11 @@ bool TForm1::FirstRun()
         QFile::copy(env_.executable, copy);
         QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QFile::copy(QFileInfo(env_.executable).absolutePath() + "/Uninstall.txt", TempFolder + "/Uninstall.txt");
-        env_.startProgram(copy, TempFolder);
+        // The first run has done its job once the copy runs.
+        if (env_.startProgram(copy, TempFolder)) {
+            RequestEnd(0);
+            return false;
+        }
     }
     RequestEnd();
     return false;
@@ -180,6 +186,30 @@ bool TForm1::NeedsAdministrator(RemovalPlan& plan, const QStringList& lines)
                      .arg(dir),
                  QMessageBox::Warning);
     return true;
+}
+
+QString TForm1::PartialRemovalText() const
+{
+    QString text = QStringLiteral(
+                       "Framory was not completely removed from your computer. %1 of its files "
+                       "remain:\n")
+                       .arg(RemainingLines.size());
+    text += RemainingLines.mid(0, 20).join('\n');
+    if (RemainingLines.size() > 20)
+        text += QStringLiteral("\n...");
+    // Each reason is named only when it is what happened.
+    const qsizetype notDeleted = RemainingLines.size() - RefusedLines.size() - ForeignLines.size();
+    if (notDeleted > 0)
+        text += QStringLiteral("\n\n%1 could not be deleted.").arg(notDeleted);
+    if (!RefusedLines.isEmpty())
+        text += QStringLiteral("\n\nThe uninstall list names %1 outside the places Framory installs to; left alone.")
+                    .arg(RefusedLines.size() == 1 ? QStringLiteral("1 file")
+                                                  : QStringLiteral("%1 files").arg(RefusedLines.size()));
+    if (!ForeignLines.isEmpty())
+        text += QStringLiteral(
+            "\n\nA launcher that does not belong to the owner of its folder, or lies outside that owner's "
+            "home, is left alone.");
+    return text;
 }
 
 bool TForm1::CopyRun()
@@ -228,7 +258,7 @@ void TForm1::Timer1Timer()
     for (int i = 0; i < count; ++i)
         lines << ListBox1->item(i)->text();
     // Every place is opened here and held to the last delete.
-    RemovalPlan plan(lines, listBytes_, foldersOf());
+    RemovalPlan plan(lines, listBytes_, foldersOf(), env_.accountOf);
     if (NeedsAdministrator(plan, lines)) {
         close();
         return;
@@ -245,31 +275,26 @@ void TForm1::Timer1Timer()
         case RemovalPlan::Outcome::Removed: break;
         case RemovalPlan::Outcome::Refused: RefusedLines << lines[i]; [[fallthrough]];
         case RemovalPlan::Outcome::Remains: RemainingLines << lines[i]; break;
+        case RemovalPlan::Outcome::Foreign:
+            ForeignLines << lines[i];
+            RemainingLines << lines[i];
+            break;
         }
         ProgressBar1->setValue(i);
         QThread::msleep(10);
         QCoreApplication::processEvents();
     }
+    plan.removeMadeFolders();
     if (!RemainingLines.isEmpty()) {
         // Success is only claimed when every listed file is gone.
-        QString text = QStringLiteral(
-                           "Framory was not completely removed from your computer. %1 of its files "
-                           "remain:\n")
-                           .arg(RemainingLines.size());
-        text += RemainingLines.mid(0, 20).join('\n');
-        if (RemainingLines.size() > 20)
-            text += QStringLiteral("\n...");
-        if (!RefusedLines.isEmpty())
-            text += QStringLiteral(
-                "\n\nThe uninstall list names files outside the Framory folders; they were "
-                "left alone.");
-        PlainMessage(text, QMessageBox::Warning);
+        PlainMessage(PartialRemovalText(), QMessageBox::Warning);
         close();
         return;
     }
     QMessageBox done(QMessageBox::Question, QStringLiteral("Tip"),
                      QStringLiteral("Framory was successfully removed from your computer."), QMessageBox::Ok, this);
     done.exec();
+    ExitCode = 0;
     env_.openUrl(QUrl(QString::fromLatin1(kProductPage)));
     QCoreApplication::processEvents();
     close();
@@ -290,7 +315,7 @@ void TForm1::closeEvent(QCloseEvent* event)
         }
     }
     if (!EndRequested)
-        RequestEnd();
+        RequestEnd(ExitCode);
 }
 
 } // namespace framory::uninstall

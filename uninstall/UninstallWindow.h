@@ -30,12 +30,16 @@ struct UninstallEnvironment {
     // Whose places a list owned by a user may name; by default this user's
     // own folders, the system-wide ones for root, the account's otherwise.
     FoldersOfUser foldersOf;
+    // The account of a user id, whose home holds that user's folders.
+    AccountOf accountOf = &system::UserAccount::ofUid;
     // Runs between the check of the installation and the deletes (tests
     // change the folders there).
     std::function<void()> afterCheck = [] {};
-    std::function<void(const QString& program, const QString& folder)> startProgram;
+    std::function<bool(const QString& program, const QString& folder)> startProgram; // false: not started
     std::function<void(const QUrl& url)> openUrl;
-    std::function<void()> endProgram;
+    // Ends the program with its exit code: 0 when it did its job (the first
+    // run handed over, the copy removed everything), 1 otherwise.
+    std::function<void(int code)> endProgram;
 
     // The real program's surroundings.
     static UninstallEnvironment fromSystem();
@@ -57,7 +61,10 @@ public:
     bool EndRequested = false;
     QString TempFolder;         // the private folder the first run copied into
     QStringList RefusedLines;   // list lines outside the installer's places
+    QStringList ForeignLines;   // launchers left alone in folders not their owner's
     QStringList RemainingLines; // listed files that were not removed
+    // What the program tells its caller when it ends.
+    int ExitCode = 1;
 
     // Decides the run and does its first part. False when the program is to
     // end without showing the window.
@@ -71,7 +78,8 @@ protected:
 private:
     bool FirstRun();
     bool CopyRun();
-    void RequestEnd();
+    void RequestEnd(int code = 1);
+    QString PartialRemovalText() const;
     // True (after telling the user) when this user may not remove the
     // installation: it needs administrator rights.
     bool NeedsAdministrator(RemovalPlan& plan, const QStringList& lines);

@@ -10,7 +10,7 @@ int main(int argc, char* argv[])
     QApplication::setStyle(QStringLiteral("Fusion"));
     framory::uninstall::TForm1 Form1(framory::uninstall::UninstallEnvironment::fromSystem());
     if (!Form1.FormCreate() || Form1.EndRequested)
-        return 0;
+        return Form1.ExitCode;
     Form1.show();
     return app.exec();
 }

@@ -36,6 +36,24 @@ QString resolvedPath(const QString& path)
     return withoutTrailingSlash(canonical == "/" ? rest.isEmpty() ? "/" : rest : canonical + rest);
 }
 
+QStringList missingFolders(const QString& path)
+{
+    QStringList missing;
+    for (QString p = QDir::cleanPath(path); p.startsWith('/') && p != "/" && !QFileInfo::exists(p);
+         p = QFileInfo(p).path())
+        missing.prepend(p);
+    return missing;
+}
+
+QStringList existingFolders(const QStringList& folders)
+{
+    QStringList made;
+    for (const QString& f : folders)
+        if (QFileInfo(f).isDir())
+            made << f;
+    return made;
+}
+
 std::optional<UserAccount> UserAccount::ofUid(uid_t uid)
 {
     struct passwd pw;

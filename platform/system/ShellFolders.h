@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -61,5 +62,12 @@ QString resolvedPath(const QString& path);
 
 // Removes trailing slashes except the root's own.
 QString withoutTrailingSlash(QString path);
+
+// The folders that making `path` (absolute) would create: its missing
+// ancestors and itself, outermost first; empty when it exists.
+QStringList missingFolders(const QString& path);
+
+// Of `folders`, those that exist now (what a step made of its missing ones).
+QStringList existingFolders(const QStringList& folders);
 
 } // namespace framory::system

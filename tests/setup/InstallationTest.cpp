@@ -50,7 +50,7 @@ protected:
         if (group)
             lines << g + "framory-framory.desktop" << g + "framory-help.desktop" << g + "framory-uninstall.desktop"
                   << g + "framory-web.desktop";
-        lines << installDir + "Uninstall.txt";
+        lines << installDir + "Setup.log" << installDir + "Uninstall.txt";
         return lines;
     }
 
@@ -70,7 +70,7 @@ protected:
     QList<int> progress;
 };
 
-TEST_F(InstallationTest, ListHasTwentyOrNineteenLinesForTheIconChoice)
+TEST_F(InstallationTest, ListHasTwentyOneOrTwentyLinesForTheIconChoice)
 {
     for (const bool desktopIcon : {true, false}) {
         SCOPED_TRACE(desktopIcon);
@@ -81,7 +81,7 @@ TEST_F(InstallationTest, ListHasTwentyOrNineteenLinesForTheIconChoice)
         EXPECT_FALSE(outcome.payloadFailed);
         EXPECT_TRUE(outcome.listSaved);
         const QStringList expected = expectedList(13, desktopIcon, true);
-        EXPECT_EQ(expected.size(), desktopIcon ? 20 : 19);
+        EXPECT_EQ(expected.size(), desktopIcon ? 21 : 20);
         EXPECT_EQ(outcome.uninstallList, expected);
         // Exact bytes: CR LF after every line, the last included, no BOM.
         EXPECT_EQ(readAll(installDir + "Uninstall.txt"), listBytes(expected));
@@ -97,7 +97,7 @@ TEST_F(InstallationTest, ListHasTwentyOrNineteenLinesForTheIconChoice)
     EXPECT_TRUE(QFileInfo(installDir + "LibAV/libavcodec.so.59").isExecutable());
     EXPECT_FALSE(QFileInfo(installDir + "Setup.ini").isExecutable());
     // Nothing of the temporary names is left behind.
-    EXPECT_EQ(QDir(installDir).entryList(QDir::Files | QDir::Hidden).size(), 6);
+    EXPECT_EQ(QDir(installDir).entryList(QDir::Files | QDir::Hidden).size(), 7);
     EXPECT_EQ(QDir(installDir + "LibAV").entryList(QDir::Files | QDir::Hidden).size(), 8);
 }
 
@@ -227,6 +227,91 @@ TEST_F(InstallationTest, LauncherOfARootInstallBelongsToTheRealUser)
     install(payload, true);
     EXPECT_EQ(readAll(rootOnly), "root's");
     EXPECT_FALSE(QFileInfo(folders.desktop + "/Framory.desktop").isSymLink());
+}
+
+TEST_F(InstallationTest, ALauncherThatCouldNotBeWrittenIsNeverListed)
+{
+    int beeps = 0;
+    hooks.beep = [&] { ++beeps; };
+    // The desktop folder cannot be made: a file stands where it would go.
+    writeFile(sandbox.path() + "/in-the-way", "a file");
+    folders.desktop = sandbox.path() + "/in-the-way/Desktop";
+    FakePayload payload;
+    EXPECT_EQ(install(payload, true).uninstallList, expectedList(13, false, true));
+    EXPECT_EQ(beeps, 1);
+    if (::geteuid() != 0)
+        return;
+    // Root installing for the user behind sudo, whose settings name a folder
+    // of root's as the desktop: the launcher, written as that user, cannot
+    // go there, and the uninstaller must not be sent to root's file.
+    const QString victim = sandbox.path() + "/etc/victim";
+    QDir().mkpath(victim);
+    ::chmod(QFile::encodeName(sandbox.path()).constData(), 0755);
+    writeFile(victim + "/Framory.desktop", "root's own");
+    folders.desktop = victim;
+    system::UserAccount user;
+    user.uid = 65534;
+    user.gid = 65534;
+    user.name = "nobody";
+    user.home = sandbox.path() + "/user";
+    folders.desktopOwner = user;
+    EXPECT_EQ(install(payload, true).uninstallList, expectedList(13, false, true));
+    EXPECT_EQ(beeps, 2);
+    EXPECT_EQ(readAll(victim + "/Framory.desktop"), "root's own");
+}
+
+TEST_F(InstallationTest, TheLogNamesTheFoldersItMadeAndOnlyThose)
+{
+    // The applications folder was there before; the rest is made.
+    ASSERT_TRUE(QDir().mkpath(folders.programs));
+    FakePayload payload;
+    const QString s = sandbox.path();
+    Installation(payload, folders, hooks).run(installDir, true, {installDir + "LibAV"});
+    QByteArray expected;
+    for (const QString& made :
+         {installDir + "LibAV", s + "/home", s + "/home/Desktop", s + "/share/desktop-directories", s + "/config",
+          s + "/config/menus", s + "/config/menus/applications-merged"})
+        expected += "Folder made: " + made.toUtf8() + "\n";
+    expected += "LibAV: the copies of the libraries Setup carries\n";
+    EXPECT_EQ(readAll(installDir + "Setup.log"), expected);
+}
+
+TEST_F(InstallationTest, LibAVLinksToTheSystemsLibrariesWhenEveryOneIsThere)
+{
+    // The system's folder of libraries, with every LibAV library under its
+    // own name (the same major versions), then with one missing.
+    const QString system = sandbox.path() + "/system-lib";
+    QDir().mkpath(system);
+    const QStringList names = payloadFileNames();
+    QStringList libraries;
+    for (const QString& name : names)
+        if (name.startsWith("LibAV/lib") && name != "LibAV/libmyutil.so")
+            libraries << name.mid(6);
+    ASSERT_EQ(libraries.size(), 7);
+    for (const QString& library : libraries)
+        writeFile(system + "/" + library, "system's " + library.toUtf8());
+    for (const bool complete : {true, false}) {
+        SCOPED_TRACE(complete);
+        if (!complete)
+            QFile::remove(system + "/" + libraries.last());
+        FakePayload payload;
+        Installation installation(payload, folders, hooks);
+        installation.useSystemLibraries(system);
+        const InstallOutcome outcome = installation.run(installDir, true);
+        // The list names the same files either way.
+        EXPECT_EQ(outcome.uninstallList, expectedList(13, true, true));
+        for (int n = 1; n <= names.size(); ++n) {
+            const QString path = installDir + names[n - 1];
+            const bool linked = complete && libraries.contains(names[n - 1].mid(6));
+            EXPECT_EQ(QFileInfo(path).isSymLink(), linked) << path.toStdString();
+            EXPECT_EQ(readAll(path), linked ? "system's " + names[n - 1].mid(6).toUtf8() : payload.content(n))
+                << path.toStdString();
+        }
+        const QByteArray log = readAll(installDir + "Setup.log");
+        EXPECT_TRUE(log.endsWith(complete ? "LibAV: links to the system's libraries in " + system.toUtf8() + "\n"
+                                          : QByteArray("LibAV: the copies of the libraries Setup carries\n")))
+            << log.toStdString();
+    }
 }
 
 TEST_F(InstallationTest, ShortcutRefusesNamesNotEndingInDesktop)

@@ -40,9 +40,13 @@ protected:
         form.Folders.directories = sandbox.path() + "/desktop-directories";
         form.Folders.menus = sandbox.path() + "/menus/applications-merged";
         form.Payload = std::make_unique<FakePayload>();
+        form.SystemLibraries.clear();
         form.isAdministrator = [this] { return admin; };
         form.launchProgram = [this](const QString& program, const QString&) { launched << program; };
-        form.endProgram = [this] { ++ends; };
+        form.endProgram = [this](int code) {
+            ++ends;
+            exitCodes << code;
+        };
         form.show();
     }
 
@@ -66,6 +70,7 @@ protected:
     bool admin = false;
     QStringList launched;
     int ends = 0;
+    QList<int> exitCodes;
 };
 
 TEST_F(SetupWizardTest, PagesFollowTheButtons)
@@ -194,6 +199,7 @@ TEST_F(SetupWizardTest, CancelAsksTheExitConfirmation)
     MessageBoxDriver yes({QMessageBox::Yes});
     click(form.Button11);
     EXPECT_EQ(ends, 1);
+    EXPECT_EQ(exitCodes, QList<int>{1}) << "Setup ended without installing";
     EXPECT_TRUE(form.ProgramEnded);
 }
 
@@ -215,6 +221,7 @@ TEST_F(SetupWizardTest, ClosingTheWindowAsksExceptOnTheFinishPage)
     EXPECT_TRUE(form.close());
     EXPECT_TRUE(none.seen.empty());
     EXPECT_EQ(ends, 1);
+    EXPECT_EQ(exitCodes, QList<int>{0});
     EXPECT_TRUE(launched.isEmpty()) << "closing never launches the program";
 }
 
@@ -245,13 +252,18 @@ TEST_F(SetupWizardTest, InstallWritesTheInstallationAndFinishLaunches)
     EXPECT_EQ(form.InstallDir, dir + "/");
     EXPECT_EQ(form.Label30->text(), dir + "/Framory.png");
     EXPECT_EQ(form.ProgressBar1->value(), 13);
-    EXPECT_EQ(form.ListBox2->count(), 20);
+    EXPECT_EQ(form.ListBox2->count(), 21);
     EXPECT_TRUE(QFileInfo::exists(dir + "/Uninstall.txt"));
     EXPECT_TRUE(QFileInfo::exists(sandbox.path() + "/applications/framory-framory.desktop"));
+    // The folders Setup made are in its log, for the uninstaller.
+    const QByteArray log = readAll(dir + "/Setup.log");
+    for (const QString& made : {sandbox.path() + "/deep", dir, dir + "/LibAV"})
+        EXPECT_TRUE(log.contains("Folder made: " + made.toUtf8() + "\n")) << log.toStdString();
 
     click(form.Button15);
     EXPECT_EQ(launched, QStringList{dir + "/Framory"});
     EXPECT_EQ(ends, 1);
+    EXPECT_EQ(exitCodes, QList<int>{0});
 }
 
 TEST_F(SetupWizardTest, CloseDuringInstallationEndsOnlyAfterIt)
@@ -264,7 +276,8 @@ TEST_F(SetupWizardTest, CloseDuringInstallationEndsOnlyAfterIt)
     ASSERT_EQ(yes.seen.size(), 1u);
     EXPECT_EQ(yes.seen[0].text, kExitText);
     EXPECT_EQ(ends, 1);
-    EXPECT_EQ(form.ListBox2->count(), 20) << "the installation ran to its end";
+    EXPECT_EQ(exitCodes, QList<int>{0}) << "the installation was complete";
+    EXPECT_EQ(form.ListBox2->count(), 21) << "the installation ran to its end";
     EXPECT_TRUE(QFileInfo::exists(sandbox.path() + "/inst/Uninstall.txt"));
 }
 
@@ -308,6 +321,10 @@ TEST_F(SetupWizardTest, LibAVThatCannotBeMadeStopsOnTheInstallingPage)
     EXPECT_EQ(form.visiblePage(), form.Panel5);
     EXPECT_FALSE(QFileInfo::exists(sandbox.path() + "/inst/Framory")) << "no payload file is written";
     EXPECT_EQ(ends, 0);
+    // The only way on is closing, and Setup then says it did not install.
+    MessageBoxDriver yes({QMessageBox::Yes});
+    form.close();
+    EXPECT_EQ(exitCodes, QList<int>{1});
 }
 
 TEST_F(SetupWizardTest, PayloadFailureStillListsAndEnds)
@@ -319,8 +336,10 @@ TEST_F(SetupWizardTest, PayloadFailureStillListsAndEnds)
     ASSERT_EQ(ok.seen.size(), 1u);
     EXPECT_TRUE(ok.seen[0].text.startsWith("Setup be damaged!"));
     EXPECT_EQ(ends, 1);
-    // marker, two payload files, desktop, four group entries, the list itself
-    EXPECT_EQ(form.ListBox2->count(), 9);
+    EXPECT_EQ(exitCodes, QList<int>{1});
+    // marker, two payload files, desktop, four group entries, the log, the
+    // list itself
+    EXPECT_EQ(form.ListBox2->count(), 10);
 }
 
 TEST_F(SetupWizardTest, CancelWhileInstallingDoesNothing)

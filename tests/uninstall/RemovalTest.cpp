@@ -52,6 +52,21 @@ protected:
         return [f = folders](uid_t) { return f; };
     }
 
+    // Every account's home is the sandbox, so the sandbox's desktop and
+    // menu folders lie inside the home of whoever owns them.
+    AccountOf sandboxAccounts() const
+    {
+        return [home = sandbox.path()](uid_t uid) {
+            system::UserAccount a;
+            a.uid = uid;
+            a.gid = uid;
+            a.home = home + "/home";
+            if (uid == kNobody)
+                a.home = home;
+            return std::optional<system::UserAccount>(a);
+        };
+    }
+
     // Appends lines before the list's own line and rewrites the list.
     void tamper(const QStringList& extra)
     {
@@ -81,7 +96,7 @@ protected:
 
     QStringList removeAll()
     {
-        RemovalPlan plan(lines, bytes, ownFolders());
+        RemovalPlan plan(lines, bytes, ownFolders(), sandboxAccounts());
         return removeAll(plan);
     }
 
@@ -94,7 +109,7 @@ protected:
 
 TEST_F(RemovalTest, RemovesEveryListedFileAndTheGroupButNoFolder)
 {
-    ASSERT_EQ(lines.size(), 20);
+    ASSERT_EQ(lines.size(), 21);
     ASSERT_TRUE(QFileInfo::exists(folders.menus + "/Framory.menu"));
     ASSERT_TRUE(QFileInfo::exists(folders.directories + "/Framory.directory"));
     writeFile(folders.programs + "/other-program.desktop", "another program's entry");
@@ -110,6 +125,35 @@ TEST_F(RemovalTest, RemovesEveryListedFileAndTheGroupButNoFolder)
     EXPECT_EQ(readAll(victim()), "precious");
 }
 
+TEST_F(RemovalTest, FoldersTheInstallerMadeGoWhenEmptyAndEveryOtherStays)
+{
+    // The log names what the installer made; a changed log may name more.
+    const QString strange = sandbox.path() + "/empty-elsewhere";
+    ASSERT_TRUE(QDir().mkpath(strange));
+    QFile log(installDir + "Setup.log");
+    ASSERT_TRUE(log.open(QIODevice::Append));
+    log.write("Folder made: " + QFile::encodeName(strange) + "\n");
+    log.write("Folder made: " + QFile::encodeName(installDir + "LibAV") + "\n");
+    log.close();
+    // Something of the user's in a folder the installer made.
+    writeFile(folders.menus + "/other.menu", "another program's menu");
+
+    RemovalPlan plan(lines, bytes, ownFolders(), sandboxAccounts());
+    EXPECT_TRUE(removeAll(plan).isEmpty());
+    plan.removeMadeFolders();
+    // Made by the installer and empty now: gone, the outermost included.
+    EXPECT_FALSE(QFileInfo::exists(folders.desktop));
+    EXPECT_FALSE(QFileInfo::exists(sandbox.path() + "/home"));
+    EXPECT_FALSE(QFileInfo::exists(folders.programs));
+    EXPECT_FALSE(QFileInfo::exists(sandbox.path() + "/share"));
+    EXPECT_FALSE(QFileInfo::exists(installDir + "LibAV"));
+    // Made by the installer but not empty, or there before: kept.
+    EXPECT_EQ(readAll(folders.menus + "/other.menu"), "another program's menu");
+    EXPECT_TRUE(QFileInfo(installDir).isDir());
+    EXPECT_TRUE(QFileInfo(strange).isDir()) << "not a place of the installer's";
+    EXPECT_EQ(readAll(victim()), "precious");
+}
+
 TEST_F(RemovalTest, LinesOutsideTheInstallerPlacesAreRefusedAndCounted)
 {
     writeFile(folders.desktop + "/Notes.desktop", "mine");
@@ -122,7 +166,7 @@ TEST_F(RemovalTest, LinesOutsideTheInstallerPlacesAreRefusedAndCounted)
                               folders.programs + "/Other.desktop",
                               folders.programs + "/../outside/victim.txt"};
     tamper(hostile);
-    RemovalPlan plan(lines, bytes, ownFolders());
+    RemovalPlan plan(lines, bytes, ownFolders(), sandboxAccounts());
     QStringList refused;
     const QStringList remaining = removeAll(plan, &refused);
     EXPECT_EQ(refused, hostile);
@@ -159,7 +203,7 @@ TEST_F(RemovalTest, FoldersSwappedForLinksAfterTheCheckAreNeverFollowed)
     QDir().mkpath(decoy + "/Desktop");
     writeFile(decoy + "/Desktop/Framory.desktop", "not ours");
 
-    RemovalPlan plan(lines, bytes, ownFolders());
+    RemovalPlan plan(lines, bytes, ownFolders(), sandboxAccounts());
     ASSERT_TRUE(plan.listProven());
     ASSERT_TRUE(plan.linesWithoutRights(lines.mid(1)).isEmpty());
     const QString inst = installDir.chopped(1);
@@ -178,7 +222,7 @@ TEST_F(RemovalTest, FoldersSwappedForLinksAfterTheCheckAreNeverFollowed)
     EXPECT_FALSE(QFileInfo::exists(folders.desktop + "-moved/Framory.desktop"));
 
     // A plan made after the swap refuses to walk through the link at all.
-    RemovalPlan later(lines, bytes, ownFolders());
+    RemovalPlan later(lines, bytes, ownFolders(), sandboxAccounts());
     EXPECT_FALSE(later.listProven());
 }
 
@@ -191,7 +235,7 @@ TEST_F(RemovalTest, ListClaimingAnotherFolderProvesNothing)
     for (const QString& l : lines)
         bytes += l.toLocal8Bit() + "\r\n";
     writeFile(installDir + "Uninstall.txt", bytes);
-    RemovalPlan plan(lines, bytes, ownFolders());
+    RemovalPlan plan(lines, bytes, ownFolders(), sandboxAccounts());
     EXPECT_FALSE(plan.listProven());
     EXPECT_EQ(plan.removeLine(victim()), RemovalPlan::Outcome::Refused);
     EXPECT_EQ(plan.removeLine(installDir + "Framory"), RemovalPlan::Outcome::Refused);
@@ -205,7 +249,7 @@ TEST_F(RemovalTest, FilesThatCannotBeDeletedRemainAndMissingOnesAreGone)
 {
     QFile::remove(installDir + "Framory");
     ASSERT_TRUE(QDir().mkdir(installDir + "Framory")); // a folder is never deleted as a file
-    RemovalPlan plan(lines, bytes, ownFolders());
+    RemovalPlan plan(lines, bytes, ownFolders(), sandboxAccounts());
     EXPECT_EQ(plan.removeLine(installDir + "Framory"), RemovalPlan::Outcome::Remains);
     EXPECT_EQ(plan.removeLine(installDir + "Missing"), RemovalPlan::Outcome::Removed);
     EXPECT_EQ(plan.removeLine(installDir + "NoFolder/Missing"), RemovalPlan::Outcome::Removed);
@@ -234,7 +278,7 @@ TEST_F(RemovalTest, NormalUserCannotRemoveARootInstallationAndIsToldSo)
         GTEST_SKIP() << "needs root to make a root installation";
     // A root installation in this sandbox; the user runs its uninstaller.
     const int code = asNobody([&] {
-        RemovalPlan plan(lines, bytes, ownFolders());
+        RemovalPlan plan(lines, bytes, ownFolders(), sandboxAccounts());
         if (!plan.listProven())
             return 1;
         if (plan.listOwner() != 0)
@@ -277,13 +321,16 @@ TEST_F(RemovalTest, RootRemovesAUsersInstallationFromThatUsersPlaces)
 
     // Root's own places are elsewhere; the list's owner decides.
     QList<uid_t> asked;
-    RemovalPlan plan(lines, bytes, [&](uid_t uid) {
-        asked << uid;
-        system::ShellFolders rootPlaces;
-        rootPlaces.desktop = sandbox.path() + "/root/Desktop";
-        rootPlaces.programs = sandbox.path() + "/root/applications";
-        return uid == kNobody ? folders : rootPlaces;
-    });
+    RemovalPlan plan(
+        lines, bytes,
+        [&](uid_t uid) {
+            asked << uid;
+            system::ShellFolders rootPlaces;
+            rootPlaces.desktop = sandbox.path() + "/root/Desktop";
+            rootPlaces.programs = sandbox.path() + "/root/applications";
+            return uid == kNobody ? folders : rootPlaces;
+        },
+        sandboxAccounts());
     ASSERT_TRUE(plan.listProven());
     EXPECT_EQ(plan.listOwner(), kNobody);
     EXPECT_EQ(asked, QList<uid_t>{kNobody});
@@ -292,6 +339,59 @@ TEST_F(RemovalTest, RootRemovesAUsersInstallationFromThatUsersPlaces)
     EXPECT_FALSE(QFileInfo::exists(folders.desktop + "/Framory.desktop"));
     EXPECT_FALSE(QFileInfo::exists(folders.programs + "/framory-framory.desktop"));
     EXPECT_FALSE(QFileInfo::exists(folders.menus + "/Framory.menu"));
+}
+
+TEST_F(RemovalTest, RootRemovesALauncherOnlyFromAFolderOfItsOwnersHome)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    // A root installation; the desktop folder comes from a user's own
+    // settings, which may name any folder at all.
+    const QString userHome = sandbox.path() + "/userhome";
+    const QString rootHome = sandbox.path() + "/home";
+    const struct {
+        const char* why;
+        QString folder;
+        uid_t folderOwner;
+        uid_t fileOwner;
+        RemovalPlan::Outcome outcome;
+    } cases[] = {
+        {"the user's config names a folder of root's", sandbox.path() + "/etc/victim", 0, 0,
+         RemovalPlan::Outcome::Foreign},
+        {"the user's folder outside the user's home", sandbox.path() + "/srv/desk", kNobody, kNobody,
+         RemovalPlan::Outcome::Foreign},
+        {"root's file in the user's desktop", userHome + "/Desktop", kNobody, 0, RemovalPlan::Outcome::Foreign},
+        {"the user's file in a folder of root's in the user's home", userHome + "/Locked", 0, kNobody,
+         RemovalPlan::Outcome::Foreign},
+        {"another user's file in the user's desktop", userHome + "/Desktop", kNobody, kNobody - 1,
+         RemovalPlan::Outcome::Foreign},
+        {"the user's launcher on the user's desktop", userHome + "/Desktop", kNobody, kNobody,
+         RemovalPlan::Outcome::Removed},
+        {"root's launcher on root's desktop", rootHome + "/Desktop", 0, 0, RemovalPlan::Outcome::Removed},
+    };
+    const AccountOf accounts = [&](uid_t uid) {
+        system::UserAccount a;
+        a.uid = uid;
+        a.gid = uid;
+        a.home = uid == 0 ? rootHome : userHome;
+        return std::optional<system::UserAccount>(a);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const QString launcher = c.folder + "/Framory.desktop";
+        ASSERT_TRUE(QDir().mkpath(c.folder));
+        writeFile(launcher, "someone's file");
+        ASSERT_EQ(::lchown(QFile::encodeName(c.folder).constData(), c.folderOwner, c.folderOwner), 0);
+        ASSERT_EQ(::lchown(QFile::encodeName(launcher).constData(), c.fileOwner, c.fileOwner), 0);
+        system::ShellFolders places = folders;
+        places.desktop = c.folder;
+        RemovalPlan plan(
+            lines, bytes, [&](uid_t) { return places; }, accounts);
+        ASSERT_TRUE(plan.listProven());
+        EXPECT_EQ(plan.removeLine(launcher), c.outcome);
+        EXPECT_EQ(QFileInfo::exists(launcher), c.outcome != RemovalPlan::Outcome::Removed);
+        QFile::remove(launcher);
+    }
 }
 
 TEST(UninstallListTest, LoadingAndRunNames)

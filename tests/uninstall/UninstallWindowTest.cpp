@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace framory;
 using namespace framory::uninstall;
@@ -42,9 +43,21 @@ protected:
         env.procRoot = sandbox.path() + "/proc";
         addProcess(1, "systemd");
         addProcess(4242, "bash");
-        env.startProgram = [this](const QString& program, const QString& folder) { started << program << folder; };
+        env.accountOf = [home = sandbox.path()](uid_t uid) {
+            system::UserAccount a;
+            a.uid = uid;
+            a.home = home;
+            return std::optional<system::UserAccount>(a);
+        };
+        env.startProgram = [this](const QString& program, const QString& folder) {
+            started << program << folder;
+            return true;
+        };
         env.openUrl = [this](const QUrl& url) { opened << url; };
-        env.endProgram = [this] { ++ends; };
+        env.endProgram = [this](int code) {
+            ++ends;
+            exitCodes << code;
+        };
     }
 
     // A process whose executable link names `exe` (none: unreadable, as
@@ -85,6 +98,7 @@ protected:
     QStringList started;
     QList<QUrl> opened;
     int ends = 0;
+    QList<int> exitCodes;
 };
 
 TEST_F(UninstallWindowTest, AnsweringNoChangesNothing)
@@ -99,6 +113,7 @@ TEST_F(UninstallWindowTest, AnsweringNoChangesNothing)
               "Are you sure you want to completely remove Framory Converter and all of it's components?");
     EXPECT_EQ(no.seen[0].icon, QMessageBox::Question);
     EXPECT_EQ(ends, 1);
+    EXPECT_EQ(exitCodes, QList<int>{1});
     EXPECT_TRUE(tempEntries().isEmpty());
     EXPECT_TRUE(started.isEmpty());
 }
@@ -120,6 +135,7 @@ TEST_F(UninstallWindowTest, FirstRunHandsOverToAPrivateCopy)
     EXPECT_EQ(readAll(copyDir + "/Uninstall.txt"), readAll(installDir + "Uninstall.txt"));
     EXPECT_EQ(started, (QStringList{copyDir + "/QuibUtemp", copyDir}));
     EXPECT_EQ(ends, 1);
+    EXPECT_EQ(exitCodes, QList<int>{0}) << "the copy has taken over";
     EXPECT_TRUE(QFileInfo::exists(installDir + "Framory")) << "the first run removes nothing";
 }
 
@@ -162,6 +178,7 @@ TEST_F(UninstallWindowTest, OnlyAFramoryOfThisInstallationBlocksTheRemoval)
                                                             "Can't Uninstall!"));
             EXPECT_EQ(boxes.seen[1].icon, QMessageBox::Critical);
             QTRY_COMPARE(ends, 1);
+            EXPECT_EQ(exitCodes.last(), 1);
             EXPECT_TRUE(QFileInfo::exists(installDir + "Uninstall.txt"));
             EXPECT_TRUE(tempEntries().isEmpty());
         } else {
@@ -186,6 +203,7 @@ TEST_F(UninstallWindowTest, CopyRunRemovesEverythingListedAndItsOwnFolder)
     EXPECT_EQ(boxes.seen[0].title, "Tip");
     EXPECT_EQ(boxes.seen[0].text, "Framory was successfully removed from your computer.");
     EXPECT_EQ(opened, QList<QUrl>{QUrl(kProductPage)});
+    EXPECT_EQ(exitCodes, QList<int>{0});
     EXPECT_EQ(form.ProgressBar1->value(), listed.size() - 1);
 
     for (int i = 1; i < listed.size(); ++i)
@@ -236,6 +254,7 @@ TEST_F(UninstallWindowTest, CopyRunRefusesAListWithoutMarker)
     EXPECT_EQ(boxes.seen[0].title, "Framory Uninstall");
     EXPECT_EQ(boxes.seen[0].text, "Uninstall error!");
     EXPECT_EQ(ends, 1);
+    EXPECT_EQ(exitCodes, QList<int>{1});
     EXPECT_FALSE(QFileInfo::exists(copyDir + "/Uninstall.txt"));
     EXPECT_TRUE(QFileInfo::exists(installDir + "Framory"));
 }
@@ -262,9 +281,36 @@ TEST_F(UninstallWindowTest, FilesNotRemovedAreNamedInsteadOfSuccess)
     EXPECT_TRUE(boxes.seen[0].text.startsWith("Framory was not completely removed from your computer. 2 of its"));
     EXPECT_TRUE(boxes.seen[0].text.contains(outside));
     EXPECT_TRUE(boxes.seen[0].text.contains(installDir + "LibAV/libavutil.so.57"));
+    EXPECT_TRUE(boxes.seen[0].text.contains("\n\n1 could not be deleted."));
+    EXPECT_TRUE(boxes.seen[0].text.contains("names 1 file outside the places Framory installs to"));
     EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(exitCodes, QList<int>{1});
     EXPECT_EQ(readAll(outside), "precious");
     EXPECT_FALSE(QFileInfo::exists(installDir + "Framory"));
+}
+
+TEST_F(UninstallWindowTest, ALauncherLeftAloneIsNamedAsSuchNotAsAStrangeList)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root: only root leaves another user's launcher alone";
+    // The list is root's and fine; the launcher on the desktop now belongs
+    // to someone other than the desktop's owner.
+    const QString launcher = env.folders.desktop + "/Framory.desktop";
+    ASSERT_EQ(::lchown(QFile::encodeName(launcher).constData(), 65534, 65534), 0);
+    env.executable = copyFolder() + "/QuibUtemp";
+    TForm1 form(env);
+    MessageBoxDriver boxes;
+    ASSERT_NO_FATAL_FAILURE(runToTheEnd(form));
+    EXPECT_EQ(form.RemainingLines, QStringList{launcher});
+    EXPECT_TRUE(form.RefusedLines.isEmpty());
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    const QString text = boxes.seen[0].text;
+    EXPECT_TRUE(text.contains("A launcher that does not belong to the owner of its folder")) << text.toStdString();
+    EXPECT_FALSE(text.contains("outside the places")) << text.toStdString();
+    EXPECT_FALSE(text.contains("could not be deleted")) << text.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(launcher));
+    EXPECT_FALSE(QFileInfo::exists(installDir + "Framory"));
+    EXPECT_EQ(exitCodes, QList<int>{1});
 }
 
 TEST_F(UninstallWindowTest, UnreachableMenuFolderStopsBeforeRemoving)
@@ -281,6 +327,30 @@ TEST_F(UninstallWindowTest, UnreachableMenuFolderStopsBeforeRemoving)
     EXPECT_EQ(boxes.seen[0].text, "Can not delete program item,Uninstall not be complete.");
     EXPECT_TRUE(QFileInfo::exists(installDir + "Framory"));
     EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(exitCodes, QList<int>{1});
+}
+
+TEST(UninstallEnvironmentTest, TheProductPageOpensOutsideTheFolderTheCopyRemoves)
+{
+    if (::geteuid() == 0 && (qEnvironmentVariableIsSet("SUDO_USER") || qEnvironmentVariableIsSet("PKEXEC_UID")))
+        GTEST_SKIP() << "opens the page as the user behind sudo";
+    // A stand-in for xdg-open that notes the folder it was started in.
+    QTemporaryDir bin(FRAMORY_TEST_DATA_DIR "/xdg-open-XXXXXX");
+    const QString noted = bin.filePath("noted");
+    writeFile(bin.filePath("xdg-open"),
+              ("#!/bin/sh\npwd -P > \"" + noted + ".part\"; mv \"" + noted + ".part\" \"" + noted + "\"\n").toUtf8());
+    QFile::setPermissions(bin.filePath("xdg-open"), QFile::ReadOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ":" + path);
+    // The copy run works in its private folder, which it removes as it ends.
+    QTemporaryDir copyFolder(FRAMORY_TEST_DATA_DIR "/copy-XXXXXX");
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(copyFolder.path()));
+    UninstallEnvironment::fromSystem().openUrl(QUrl(kProductPage));
+    QDir::setCurrent(before);
+    qputenv("PATH", path);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(noted), 5000);
+    EXPECT_EQ(readAll(noted).trimmed(), QFile::encodeName(QFileInfo(QDir::homePath()).canonicalFilePath()));
 }
 
 } // namespace
