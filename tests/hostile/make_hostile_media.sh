@@ -35,10 +35,13 @@ make png_9000x8000.mkv -f lavfi -i "color=c=teal:size=9000x8000:rate=25:duration
 make raw_16x12.y4m -f lavfi -i "$(src 16x12 0.4)" -pix_fmt yuv420p -f yuv4mpegpipe
 # Two transport streams joined byte for byte, as a cut recording is: the
 # time stamps run from 10 s to 11 s, then jump back to 0 s.
+# Test programs running side by side may make it at the same time: every
+# piece has this process's own name, and only the whole file is moved in.
 if [ ! -s backwards.ts ]; then
-    ff -f lavfi -i "$(src 32x24 1)" -c:v mpeg2video -q:v 8 -g 5 -output_ts_offset 10 -f mpegts .late.ts
-    ff -f lavfi -i "$(src 32x24 1)" -c:v mpeg2video -q:v 8 -g 5 -f mpegts .early.ts
-    cat .late.ts .early.ts > .tmp.backwards.ts && rm -f .late.ts .early.ts
-    mv -f .tmp.backwards.ts backwards.ts
+    late=".late.$$.ts" early=".early.$$.ts" joined=".tmp.$$.backwards.ts"
+    ff -f lavfi -i "$(src 32x24 1)" -c:v mpeg2video -q:v 8 -g 5 -output_ts_offset 10 -f mpegts "$late"
+    ff -f lavfi -i "$(src 32x24 1)" -c:v mpeg2video -q:v 8 -g 5 -f mpegts "$early"
+    cat "$late" "$early" > "$joined" && rm -f "$late" "$early"
+    mv -f "$joined" backwards.ts
 fi
 echo "hostile media ready in $out"
