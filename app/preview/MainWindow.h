@@ -216,6 +216,9 @@ public:
     // The local file a drag carries, if it carries one the window takes.
     static QString DroppedFile(const QMimeData* data);
     void ShowNextFrame();
+    // Shows the frame the probe has just read, as ShowNextFrame does after
+    // its read.
+    void ShowFrameRead();
     void CheckBox5Click();
     void PaintBox1Paint(QPainter& canvas);
     void PLAY_BUTTONClick();

@@ -6,6 +6,7 @@
 #include "app/shell/Messages.h"
 #include "app/shell/ScopedFlag.h"
 #include "app/video/AVProbe.h"
+#include "platform/system/NamedFile.h"
 
 #include <QCheckBox>
 #include <QAbstractItemView>
@@ -59,6 +60,31 @@ QString FrameRateText(std::int32_t num, std::int32_t den)
     if (num % den == 0)
         return QString::number(num / den);
     return QString::number(double(num) / double(den), 'f', 2);
+}
+
+// Why a file was refused, in words that fit it: a name that is not there or
+// is no file at all is said as such; anything else is a video the program
+// cannot read.
+QString RefusalText(const QString& fileName)
+{
+    switch (framory::CheckNamedFile(QFile::encodeName(fileName).toStdString())) {
+    case framory::NamedFileKind::Missing: return QStringLiteral("   This file does not exist:\r   %1").arg(fileName);
+    case framory::NamedFileKind::NotAFile:
+        return QStringLiteral("   Only a file can be opened as a video, not a folder,\r   a pipe or a device:\r   %1")
+            .arg(fileName);
+    case framory::NamedFileKind::Readable:
+    case framory::NamedFileKind::Unreadable: break;
+    }
+    return kNotRecognised;
+}
+
+// A video is shown by its frames: one whose first frame cannot be decoded
+// (encrypted, no decoder for it, broken decoder set-up) is no video to show.
+// The frame read stays in the probe and is the first one shown.
+bool FirstFrameDecodes(framory::TAVProbe& probe)
+{
+    probe.ReadFrame(-1);
+    return probe.FrameReady();
 }
 
 // False for a file the window cannot show as a video.
@@ -171,7 +197,7 @@ void TForm1::LoadVideo(const QString& fileName)
             return;
         TakeVideoFacts(facts);
         CurrentPosition = 0;
-        ShowNextFrame();
+        ShowFrameRead();
         ShowVideoFacts(facts);
         ShowWholeRange();
     } catch (...) {
@@ -196,9 +222,10 @@ bool TForm1::TakeVideoFile(const QString& fileName, const QString& previousPath,
     // The file is opened and judged on a probe of its own: a refused file
     // leaves the video that was open, and everything shown of it, as it was.
     auto candidate = std::make_unique<framory::TAVProbe>();
-    if (!candidate->LoadFile(fileName, QString()) || !ReadVideoFacts(*candidate, facts)) {
+    if (!candidate->LoadFile(fileName, QString()) || !ReadVideoFacts(*candidate, facts) ||
+        !FirstFrameDecodes(*candidate)) {
         candidate.reset();
-        framory::AskSure(this, 1, kNotRecognised);
+        framory::AskSure(this, 1, RefusalText(fileName));
         path->setText(previousPath);
         ReadyForNextOpening();
         return false;
@@ -210,7 +237,7 @@ bool TForm1::TakeVideoFile(const QString& fileName, const QString& previousPath,
     } else {
         // A loop still holds the probe: it goes on with the new file.
         candidate.reset();
-        if (!probe->LoadFile(fileName, QString()) || !ReadVideoFacts(*probe, facts))
+        if (!probe->LoadFile(fileName, QString()) || !ReadVideoFacts(*probe, facts) || !FirstFrameDecodes(*probe))
             throw OpenFailure{};
     }
     return true;
