@@ -310,6 +310,17 @@ std::vector<Row> VideoRows()
          ExpectNoGiantPicture},
         // Real pictures of 72 million pixels: a 24-bit copy of each would
         // take 216 MB, and a few damaged bytes can announce far bigger ones.
+        // CENC-encrypted MP4: the demuxer reads it, and without the key a
+        // frame now and then decodes to noise
+        {"encrypted MP4",
+         [] { return Media + "/encrypted_320x240.mp4"; },
+         {},
+         [](const ChildResult& r) {
+             EXPECT_EQ(r.get("opened"), "1");
+             EXPECT_EQ(r.number("frames"), 0);
+             EXPECT_EQ(r.number("largestFrame"), 0);
+             EXPECT_EQ(r.get("readError"), "stream is encrypted.");
+         }},
         {"pictures of 9000 x 8000, over the reader's limit",
          [] { return Media + "/png_9000x8000.mkv"; },
          {},
