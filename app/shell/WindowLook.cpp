@@ -46,8 +46,13 @@ bool StartSystemDrag(QWidget* child)
 
 std::optional<QPoint> RealWindowPosition(const QWidget* window)
 {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !window || !window->isWindow() || !window->testAttribute(Qt::WA_WState_Created) || !window->isVisible())
+    // the offscreen platform answers to the X11 interface too, with no
+    // connection behind it
+    if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return std::nullopt;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection() || !window || !window->isWindow() || !window->testAttribute(Qt::WA_WState_Created) ||
+        !window->isVisible())
         return std::nullopt;
     xcb_connection_t* connection = x11->connection();
     const auto id = static_cast<xcb_window_t>(window->winId());
