@@ -76,6 +76,11 @@ void LearnRealPosition(QWidget* window)
     if (!window)
         return;
     window = window->window();
+    // Only windows without a frame: for a framed one the window manager
+    // takes a requested position as the frame's, and asking for the area's
+    // own place would move it down by its title bar.
+    if (!(window->windowFlags() & Qt::FramelessWindowHint))
+        return;
     const std::optional<QPoint> real = RealWindowPosition(window);
     if (!real)
         return;

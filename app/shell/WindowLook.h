@@ -40,10 +40,10 @@ void CentreOver(QWidget* window, const QWidget* over);
 // screen pixels; nothing on other platforms or before the window is mapped.
 std::optional<QPoint> RealWindowPosition(const QWidget* window);
 
-// Makes the toolkit's idea of where the top-level `window` stands agree with
-// the X server's. A window manager placing a window it has just reparented
-// into its frame does not always tell the program, which then opens popups
-// and centres boxes as if the window stood at the screen's corner.
+// Makes the toolkit's idea of where the top-level `window`, one of the
+// program's frameless windows, stands agree with the X server's. A window manager placing a window it has just
+// reparented into its frame does not always tell the program, which then opens popups and centres boxes as if the
+// window stood at the screen's corner.
 void LearnRealPosition(QWidget* window);
 
 // Has every top-level window of the program learn its real position each

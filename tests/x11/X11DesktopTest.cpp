@@ -168,14 +168,14 @@ TEST_F(Desktop, PopUpsAndBoxesLandOverTheMainWindowWithoutADragFirst)
         EXPECT_TRUE(Within(question, centre, 3))
             << question.x() << "," << question.y() << " for " << centre.x() << "," << centre.y();
         // the standard message box, as "No program could open ..." shows it;
-        // the window manager adds its title bar above it
+        // the window manager adds its frame and title bar around it
         OnModal<QMessageBox>([&](QMessageBox* b) {
             Until([b] { return RealGeometry(b).isValid(); });
             message = RealGeometry(b).center();
             b->accept();
         });
         framory::ShowMessage(&f, QStringLiteral("No program could open\nmailto:x\nPlease open it with a program."));
-        EXPECT_LE(std::abs(message.x() - centre.x()), 3) << message.x() << " for " << centre.x();
+        EXPECT_LE(std::abs(message.x() - centre.x()), 12) << message.x() << " for " << centre.x();
         EXPECT_LE(std::abs(message.y() - centre.y()), 30) << message.y() << " for " << centre.y();
     }
 }
