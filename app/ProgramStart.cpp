@@ -15,6 +15,9 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <cstdio>
+#include <cstring>
+
 namespace framory {
 
 namespace {
@@ -32,6 +35,8 @@ void CreateForms()
     // the application's title, which the standard message boxes show
     QApplication::setApplicationName(QStringLiteral("Framory"));
     InstallFontSubstitutions();
+    // popups and boxes are placed from where the windows really are
+    WatchRealPositions();
     Order().clear();
     new TForm1;
     Order() << QStringLiteral("TForm1");
@@ -48,6 +53,62 @@ void CreateForms()
     Order() << QStringLiteral("TForm3");
 }
 
+namespace {
+
+const char kUsage[] =
+    "Usage: framory [OPTION] [VIDEO]\n"
+    "Turn a video into still pictures or an animated GIF.\n"
+    "\n"
+    "Framory opens its window and, given a VIDEO, opens that video in it.\n"
+    "Given its compiled help file, it shows the help window instead.\n"
+    "\n"
+    "  -h, --help     show this help and end\n"
+    "  -V, --version  show the version and end\n"
+    "  --             what follows is a file name, even if it starts with '-'\n";
+
+bool Is(const char* argument, const char* shortName, const char* longName)
+{
+    return std::strcmp(argument, shortName) == 0 || std::strcmp(argument, longName) == 0;
+}
+
+} // namespace
+
+std::optional<int> AnswerTerminalOptions(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (std::strcmp(a, "--") == 0)
+            return std::nullopt;
+        if (Is(a, "-h", "--help")) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (Is(a, "-V", "--version")) {
+            std::printf("Framory %s\n", FRAMORY_VERSION);
+            return 0;
+        }
+        // the toolkit's own options ("-platform xcb", "-display :1") are
+        // single-dash; a double-dash one is nobody's
+        if (std::strncmp(a, "--", 2) == 0) {
+            std::fprintf(stderr, "framory: unknown option %s\n%s", a, kUsage);
+            return 2;
+        }
+    }
+    return std::nullopt;
+}
+
+QString NamedFile(const QStringList& arguments)
+{
+    // QApplication has taken its own options out of the list already
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments.at(i) == QLatin1String("--"))
+            return i + 1 < arguments.size() ? arguments.at(i + 1) : QString();
+        if (!arguments.at(i).isEmpty())
+            return arguments.at(i);
+    }
+    return QString();
+}
+
 int RunProgram(QApplication& app)
 {
     QApplication::setApplicationName(QStringLiteral("Framory"));
@@ -62,8 +123,7 @@ int RunProgram(QApplication& app)
     // "Framory FILE": a compiled help file opens in the help window alone
     // (the help entry of the menu); any other file opens as a video once the
     // main window is up, as if chosen with the Open button.
-    const QStringList args = app.arguments();
-    const QString named = args.size() > 1 ? args.at(1) : QString();
+    const QString named = NamedFile(app.arguments());
     if (!named.isEmpty() && ChmArchive::LooksLikeHelpFile(named)) {
         InstallFontSubstitutions();
         if (!ShowHelpWindow(named))

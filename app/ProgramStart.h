@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QApplication;
 
 namespace framory {
@@ -16,6 +18,16 @@ void CreateForms();
 
 // Class names of the windows in the order CreateForms made them.
 const QStringList& CreationOrder();
+
+// "--help" and "--version" (also "-h", "-V") print their answer to standard
+// output and give the exit code; an option the program does not know prints
+// the usage to standard error and gives 2. Anything else (a file name, the
+// toolkit's own options, a file named after "--") is the window's: nothing.
+std::optional<int> AnswerTerminalOptions(int argc, char* argv[]);
+
+// The file named on the command line: the first argument that is not one of
+// the toolkit's options, or the one after "--"; empty when there is none.
+QString NamedFile(const QStringList& arguments);
 
 // Centres the splash, shows it modally, destroys it, then shows the main
 // window and runs the message loop until the main window closes. A file

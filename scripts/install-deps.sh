@@ -9,6 +9,9 @@ packages=(
   cmake ninja-build g++ pkg-config patchelf
   # toolkit and fonts
   qt6-base-dev qt6-svg-dev libgl-dev fonts-liberation2
+  # asking the X server where a window really is (the toolkit's own idea can
+  # miss the window manager's placing)
+  libxcb1-dev
   # the full-width comma of some messages (U+FF0C), which Liberation lacks
   fonts-wqy-microhei
   # video libraries (headers; loaded at run time) and the SDL row of LibAV

@@ -326,8 +326,12 @@ FaceFn LightFace(const QString& text, Glyph glyph = nullptr, const QColor& back 
         const int gw = glyph ? 16 : 0;
         const int gap = (glyph && !text.isEmpty()) ? 4 : 0;
         const double x0 = cell.left() + (cell.width() - (tw + gw + gap)) / 2.0;
-        if (glyph)
+        if (glyph) {
+            // a glyph may set its own font or pen: the caption keeps the face's
+            p.save();
             glyph(p, QRectF(x0, cell.top(), gw, cell.height()).translated(shift), ink);
+            p.restore();
+        }
         if (!text.isEmpty()) {
             p.setPen(ink);
             p.drawText(QRectF(x0 + gw + gap, cell.top(), tw + 2, cell.height()).translated(shift),

@@ -40,6 +40,18 @@
 
 namespace {
 
+// A writer's reason names the picture or its folder when the folder was the
+// trouble ("cannot write in /out/: Permission denied"); an encoder's
+// ("PNG encoder: No space left on device") names neither, and gets the
+// picture's name in front.
+QString ReasonNamingTheFile(const QString& file, const QString& reason)
+{
+    const QString folder = QFileInfo(file).path();
+    if (reason.contains(file) || reason.contains(folder))
+        return reason;
+    return file + QStringLiteral(": ") + reason;
+}
+
 const QString kOverwrite = QStringLiteral("\ralready exist,overwrite currently file?");
 
 using framory::RoundEven;
@@ -378,7 +390,7 @@ void TRUN_FORM::TakePictures(RunState& run)
         LetMessagesRun();
         if (failure.isEmpty())
             failure = StorePicture(run, name);
-        CountOutcomes(run, failure);
+        CountOutcomes(run, failure.isEmpty() ? failure : ReasonNamingTheFile(name, failure));
 
         if (!AdvanceToNextPicture(run) || StopWanted(f))
             break;
@@ -505,7 +517,8 @@ void TRUN_FORM::CountWritten(const std::vector<framory::PictureWriteQueue::Writt
             ++lastRun_.written;
         } else {
             ++lastRun_.failed;
-            lastRun_.lastError = QString::fromLocal8Bit(w.result.error.c_str());
+            lastRun_.lastError =
+                ReasonNamingTheFile(QFile::decodeName(w.path.c_str()), QString::fromLocal8Bit(w.result.error.c_str()));
         }
     }
 }
@@ -556,7 +569,7 @@ void TRUN_FORM::FinishAnimation(RunState& run)
             lastRun_.written = frames;
         } else {
             lastRun_.failed += frames;
-            lastRun_.lastError = QString::fromLocal8Bit(saved.error.c_str());
+            lastRun_.lastError = ReasonNamingTheFile(lastRun_.outputFile, QString::fromLocal8Bit(saved.error.c_str()));
         }
     }
     run.animation.reset();

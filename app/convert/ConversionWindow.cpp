@@ -14,6 +14,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -585,20 +586,29 @@ void TRUN_FORM::KivButton1Click()
         return;
     }
     RunConversion();
+    if (RemembersSettings)
+        RememberSettings();
+    close();
+}
+
+void TRUN_FORM::RememberSettings()
+{
     // Each user's own settings file; the program folder's copy stays the
-    // defaults. A failed save is reported once per run.
+    // defaults. A failed save is reported once per run. The folder is stored
+    // whole: a relative one would name another folder wherever the program
+    // starts next. The animation's one format is not the serial format the
+    // user chose, which stays for the next serial run.
+    const QString folder = Edit1->text().isEmpty() ? QString() : QFileInfo(Edit1->text()).absoluteFilePath();
+    QList<QPair<QString, QString>> values = {
+        {QStringLiteral("OutputDir"), folder},
+        {QStringLiteral("OutputOption"), RadioButton1->isChecked() ? QStringLiteral("0") : QStringLiteral("1")}};
+    if (!AnimatedMode())
+        values.append({QStringLiteral("OutputFormat"), QString::number(std::max(0, ComboBox1->currentIndex()))});
     QString error;
-    if (!framory::WriteUserSetupValues(
-            SetupIniPath(), kSetup,
-            {{QStringLiteral("OutputDir"), Edit1->text()},
-             {QStringLiteral("OutputOption"), RadioButton1->isChecked() ? QStringLiteral("0") : QStringLiteral("1")},
-             {QStringLiteral("OutputFormat"), QString::number(std::max(0, ComboBox1->currentIndex()))}},
-            &error) &&
-        framory::FirstSetupSaveFailure())
+    if (!framory::WriteUserSetupValues(SetupIniPath(), kSetup, values, &error) && framory::FirstSetupSaveFailure())
         framory::ShowMessage(this, QStringLiteral("The settings could not be written to %1.\nThe destination and "
                                                   "the format will not be remembered.")
                                        .arg(error));
-    close();
 }
 
 void TRUN_FORM::reject()

@@ -111,11 +111,18 @@ public:
     QColor IconColour{Qt::white};
     QColor ColorDialog1Colour{Qt::black};
 
+    // False for a run driven from the command line (framory-convert): the
+    // destination and the format of that run are not the user's choices in
+    // the window, and are not stored.
+    bool RemembersSettings = true;
+
     // True while RunConversion executes (also across the boxes it shows).
     bool RunExecuting() const { return runExecuting_; }
 
     // Fills the format list for the main window's output mode.
     void FillFormatList(bool animatedGif);
+    // Stores the destination and the serial format in the user's Setup.ini.
+    void RememberSettings();
     bool AnimatedMode() const;
 
     void FormCreate();

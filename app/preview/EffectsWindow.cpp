@@ -33,7 +33,7 @@ TForm3::TForm3() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint)
 {
     Form3 = this;
     // Image1MouseDown: the face drags the window
-    Image1 = framory::InstallSkin(this, {"Form3", "Form3", "effects_skin", {202, 529}});
+    Image1 = framory::InstallSkin(this, {"Form3", "Framory Effects", "effects_skin", {202, 529}});
 
     for (int tag = 0; tag < framory::kEffectCount; ++tag) {
         auto* b = new TKivButton(this);

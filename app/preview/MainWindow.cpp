@@ -631,6 +631,7 @@ void TForm1::FormCloseQuery()
     Paused = true;
     StopRequested = true;
     closing_ = true;
+    StopFrameCount();
     if (probeUsers_ == 0)
         ReleaseOwnedObjects();
 }

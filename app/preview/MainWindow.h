@@ -17,9 +17,11 @@
 #include <QVector>
 #include <QWidget>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <thread>
 
 class QCheckBox;
 class QComboBox;
@@ -216,6 +218,9 @@ public:
     // The local file a drag carries, if it carries one the window takes.
     static QString DroppedFile(const QMimeData* data);
     void ShowNextFrame();
+    // Shows the frame the probe has just read, as ShowNextFrame does after
+    // its read.
+    void ShowFrameRead();
     void CheckBox5Click();
     void PaintBox1Paint(QPainter& canvas);
     void PLAY_BUTTONClick();
@@ -339,6 +344,25 @@ private:
     bool closing_ = false;
     // The effects window was open when the main window was minimised.
     bool effectsAwayWhileMinimised_ = false;
+
+    // ---- the frame count (app/preview/OpenVideo.cpp)
+public:
+    // How long an opening waits for the counted frames before it shows the
+    // estimate, marked "≈", and lets the count finish on its own.
+    static inline std::chrono::milliseconds FrameCountWait{300};
+
+private:
+    // Counts the frames of the video just opened on a thread of its own;
+    // facts take the count when it came within FrameCountWait.
+    void CountFrames(const QString& fileName, framory::VideoFacts& facts);
+    void ShowFrameCount(std::int64_t frames);
+    // Ends the count under way: another video opens, or the window closes.
+    void StopFrameCount();
+    std::jthread frameCounter_;
+    std::uint64_t countedOpening_ = 0;
+    // the open video's own frame rate, which a count that agrees with it shows
+    double nominalFrameRate_ = 0;
+    QString nominalRateText_;
 };
 
 extern TForm1* Form1;

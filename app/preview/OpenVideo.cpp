@@ -6,6 +6,8 @@
 #include "app/shell/Messages.h"
 #include "app/shell/ScopedFlag.h"
 #include "app/video/AVProbe.h"
+#include "app/video/FrameCount.h"
+#include "platform/system/NamedFile.h"
 
 #include <QCheckBox>
 #include <QAbstractItemView>
@@ -25,16 +27,21 @@
 #include <QSpinBox>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cmath>
 #include <exception>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 // What the main window takes from a video when it opens it.
 struct framory::VideoFacts {
     std::int64_t duration = 0;
     std::int64_t totalFrames = 0; // whole seconds times whole frames per second
-    std::int64_t frameCount = 0;  // the true count, for the panel
-    QString fpsText;
+    std::int64_t frameCount = 0;  // for the panel: counted, or the estimate
+    bool counted = false;         // frameCount is the count, not the estimate
+    QString fpsText;              // the stream's own rate
+    double nominalRate = 0;
 };
 
 namespace {
@@ -61,6 +68,53 @@ QString FrameRateText(std::int32_t num, std::int32_t den)
     return QString::number(double(num) / double(den), 'f', 2);
 }
 
+// Why a file was refused, in words that fit it: a name that is not there or
+// is no file at all is said as such; anything else is a video the program
+// cannot read.
+QString RefusalText(const QString& fileName)
+{
+    switch (framory::CheckNamedFile(QFile::encodeName(fileName).toStdString())) {
+    case framory::NamedFileKind::Missing: return QStringLiteral("   This file does not exist:\r   %1").arg(fileName);
+    case framory::NamedFileKind::NotAFile:
+        return QStringLiteral("   Only a file can be opened as a video, not a folder,\r   a pipe or a device:\r   %1")
+            .arg(fileName);
+    case framory::NamedFileKind::Readable:
+    case framory::NamedFileKind::Unreadable: break;
+    }
+    return kNotRecognised;
+}
+
+// The frame rate the panel shows once the frames are counted: the stream's
+// own rate while the count agrees with it (one frame either way, for a length
+// measured to the last frame's start or end), else the average the count
+// gives: 22.69 for a video of 30 and then 15 frames a second.
+QString CountedRateText(std::int64_t frames, std::int64_t duration, double nominal, const QString& nominalText)
+{
+    const double seconds = double(duration) / 1e6;
+    if (nominal > 0 && std::abs(double(frames) - seconds * nominal) <= 1.5)
+        return nominalText;
+    return QString::number(std::round(double(frames) / seconds * 100.0) / 100.0);
+}
+
+// What the counting thread hands over: its count, and whether the opening
+// stopped waiting for it (then the thread posts it to the window itself).
+struct FrameCountHandOver {
+    std::mutex lock;
+    std::condition_variable finished;
+    bool done = false;
+    bool late = false;
+    std::optional<std::int64_t> count;
+};
+
+// A video is shown by its frames: one whose first frame cannot be decoded
+// (encrypted, no decoder for it, broken decoder set-up) is no video to show.
+// The frame read stays in the probe and is the first one shown.
+bool FirstFrameDecodes(framory::TAVProbe& probe)
+{
+    probe.ReadFrame(-1);
+    return probe.FrameReady();
+}
+
 // False for a file the window cannot show as a video.
 bool ReadVideoFacts(framory::TAVProbe& probe, VideoFacts& v)
 {
@@ -85,6 +139,7 @@ bool ReadVideoFacts(framory::TAVProbe& probe, VideoFacts& v)
     if (v.frameCount <= 0)
         v.frameCount = v.totalFrames;
     v.fpsText = FrameRateText(videoInfo.FrameRateNum, videoInfo.FrameRateDen);
+    v.nominalRate = double(videoInfo.FrameRateNum) / double(videoInfo.FrameRateDen);
     return true;
 }
 
@@ -170,8 +225,9 @@ void TForm1::LoadVideo(const QString& fileName)
         if (!TakeVideoFile(fileName, previousPath, facts))
             return;
         TakeVideoFacts(facts);
+        CountFrames(fileName, facts);
         CurrentPosition = 0;
-        ShowNextFrame();
+        ShowFrameRead();
         ShowVideoFacts(facts);
         ShowWholeRange();
     } catch (...) {
@@ -196,9 +252,10 @@ bool TForm1::TakeVideoFile(const QString& fileName, const QString& previousPath,
     // The file is opened and judged on a probe of its own: a refused file
     // leaves the video that was open, and everything shown of it, as it was.
     auto candidate = std::make_unique<framory::TAVProbe>();
-    if (!candidate->LoadFile(fileName, QString()) || !ReadVideoFacts(*candidate, facts)) {
+    if (!candidate->LoadFile(fileName, QString()) || !ReadVideoFacts(*candidate, facts) ||
+        !FirstFrameDecodes(*candidate)) {
         candidate.reset();
-        framory::AskSure(this, 1, kNotRecognised);
+        framory::AskSure(this, 1, RefusalText(fileName));
         path->setText(previousPath);
         ReadyForNextOpening();
         return false;
@@ -210,7 +267,7 @@ bool TForm1::TakeVideoFile(const QString& fileName, const QString& previousPath,
     } else {
         // A loop still holds the probe: it goes on with the new file.
         candidate.reset();
-        if (!probe->LoadFile(fileName, QString()) || !ReadVideoFacts(*probe, facts))
+        if (!probe->LoadFile(fileName, QString()) || !ReadVideoFacts(*probe, facts) || !FirstFrameDecodes(*probe))
             throw OpenFailure{};
     }
     return true;
@@ -257,10 +314,13 @@ void TForm1::ShowVideoFacts(const VideoFacts& facts)
 {
     const framory::ScopedFlag updating(FieldsUpdating);
     duration_info->setText(TimeText(VideoDuration, QStringLiteral("hh:mm:ss:zzz")));
-    frame_info->setText(QString::number(facts.frameCount));
+    frame_info->setText((facts.counted ? QString() : QStringLiteral("\u2248")) + QString::number(facts.frameCount));
     size_info->setText(QStringLiteral("%1 x %2").arg(VideoWidth).arg(VideoHeight));
     aspect_info->setText(FormatRatio(double(VideoWidth) / double(VideoHeight)) + QStringLiteral(" : 1"));
-    fps_info->setText(facts.fpsText + QStringLiteral(" FPS"));
+    fps_info->setText((facts.counted
+                           ? CountedRateText(facts.frameCount, VideoDuration, facts.nominalRate, facts.fpsText)
+                           : facts.fpsText) +
+                      QStringLiteral(" FPS"));
     for (QLabel* l : {duration_info, frame_info, size_info, aspect_info, fps_info})
         l->adjustSize();
     ShowWorkArea();
@@ -284,8 +344,62 @@ void TForm1::ShowWholeRange()
     PlaceWorkBar();
 }
 
+void TForm1::CountFrames(const QString& fileName, VideoFacts& facts)
+{
+    StopFrameCount();
+    nominalFrameRate_ = facts.nominalRate;
+    nominalRateText_ = facts.fpsText;
+    const std::uint64_t opening = ++countedOpening_;
+    auto handOver = std::make_shared<FrameCountHandOver>();
+    frameCounter_ = std::jthread([this, fileName, opening, handOver](std::stop_token stop) {
+        const std::optional<std::int64_t> count = framory::CountVideoFrames(fileName, stop);
+        bool late = false;
+        {
+            std::lock_guard<std::mutex> hold(handOver->lock);
+            handOver->count = count;
+            handOver->done = true;
+            late = handOver->late;
+        }
+        handOver->finished.notify_all();
+        // the window is alive while this thread is: it joins it before it goes
+        if (late && count && !stop.stop_requested())
+            QMetaObject::invokeMethod(
+                this,
+                [this, opening, frames = *count] {
+                    if (opening == countedOpening_)
+                        ShowFrameCount(frames);
+                },
+                Qt::QueuedConnection);
+    });
+    std::unique_lock<std::mutex> hold(handOver->lock);
+    if (handOver->finished.wait_for(hold, FrameCountWait, [&] { return handOver->done; })) {
+        if (handOver->count) {
+            facts.frameCount = *handOver->count;
+            facts.counted = true;
+        }
+    } else {
+        handOver->late = true;
+    }
+}
+
+void TForm1::ShowFrameCount(std::int64_t frames)
+{
+    frame_info->setText(QString::number(frames));
+    fps_info->setText(CountedRateText(frames, VideoDuration, nominalFrameRate_, nominalRateText_) +
+                      QStringLiteral(" FPS"));
+    frame_info->adjustSize();
+    fps_info->adjustSize();
+}
+
+void TForm1::StopFrameCount()
+{
+    ++countedOpening_;              // a count already posted is not shown
+    frameCounter_ = std::jthread(); // asks the running count to stop and waits for it
+}
+
 void TForm1::ForgetFailedVideo()
 {
+    StopFrameCount();
     framory::AskSure(this, 1, kNotRecognised);
     path->clear();
     for (TKivButton* b : {PLAY_BUTTON, PAUSE_BUTTON, STOP_BUTTON, PREV_BUTTON, NEXT_BUTTON, CAP_BUTTON})

@@ -45,7 +45,12 @@ void TForm1::ShowNextFrame()
         return;
     ProbeUse use(*this);
     probe->ReadFrame(-1);
-    if (!probe->FrameReady())
+    ShowFrameRead();
+}
+
+void TForm1::ShowFrameRead()
+{
+    if (!probe || !probe->FrameReady())
         return;
     CurrentPosition += FrameInterval;
     FrameCopy = probe->FrameBitmap();

@@ -1,5 +1,7 @@
 #include "app/shell/ChmArchive.h"
 
+#include "platform/system/NamedFile.h"
+
 #include <QFile>
 
 #include <chm_lib.h>
@@ -53,8 +55,10 @@ ChmArchive::~ChmArchive() { chm_close(handle_); }
 
 bool ChmArchive::LooksLikeHelpFile(const QString& fileName)
 {
-    QFile f(fileName);
-    return f.open(QIODevice::ReadOnly) && f.read(4) == "ITSF";
+    // Never waits on a named pipe and takes nothing from one: only a regular
+    // file's first bytes are looked at.
+    const std::optional<std::string> start = ReadRegularFileStart(QFile::encodeName(fileName).toStdString(), 4);
+    return start && *start == "ITSF";
 }
 
 bool ChmArchive::Contains(const QString& path) const

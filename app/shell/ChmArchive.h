@@ -32,7 +32,8 @@ public:
     QString DefaultTopic() const { return defaultTopic_; }
     QString Title() const { return title_; }
 
-    // True when the file starts as a compiled help file does.
+    // True when the file is a regular file that starts as a compiled help
+    // file does; a pipe or a device is never waited on nor read.
     static bool LooksLikeHelpFile(const QString& fileName);
 
 private:

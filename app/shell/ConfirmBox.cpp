@@ -2,6 +2,7 @@
 
 #include "app/assets/Art.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -219,6 +220,24 @@ void Tsure_Form::Answer(TKivImage* button)
 }
 
 void Tsure_Form::KivButton2Click() { close(); }
+
+void Tsure_Form::keyPressEvent(QKeyEvent* e)
+{
+    // Enter and Space press Ok, the answer every mode has, as they press the
+    // default button of any message box; Escape still closes with no answer
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (OK_button->isVisible() && !e->isAutoRepeat()) {
+            Answer(OK_button);
+            return;
+        }
+        break;
+    default: break;
+    }
+    QDialog::keyPressEvent(e);
+}
 
 void Tsure_Form::Image1MouseDown()
 {

@@ -55,6 +55,7 @@ public:
 
 protected:
     void showEvent(QShowEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
 
 private:
     int SourceRow(const TKivImage* button) const;

@@ -2,6 +2,7 @@
 
 #include "app/assets/Art.h"
 #include "app/shell/Messages.h"
+#include "app/shell/WindowLook.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>
@@ -280,6 +281,10 @@ THelpWindow* ShowHelpWindow(const QString& fileName, QWidget* messageParent)
         window->close();
     window = new THelpWindow(std::move(archive));
     shownFile = fileName;
+    // over the window it was asked from (the screen's middle when alone),
+    // not wherever the window manager finds room, which is the screen's
+    // corner over the main window
+    CentreOver(window, messageParent);
     window->show();
     window->raise();
     window->activateWindow();

@@ -8,7 +8,12 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <cstdlib>
+#include <xcb/xcb.h>
 
 namespace framory {
 
@@ -39,15 +44,100 @@ bool StartSystemDrag(QWidget* child)
     return handle && handle->startSystemMove();
 }
 
+std::optional<QPoint> RealWindowPosition(const QWidget* window)
+{
+    // the offscreen platform answers to the X11 interface too, with no
+    // connection behind it
+    if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return std::nullopt;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection() || !window || !window->isWindow() || !window->testAttribute(Qt::WA_WState_Created) ||
+        !window->isVisible())
+        return std::nullopt;
+    xcb_connection_t* connection = x11->connection();
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr);
+    if (!geometry)
+        return std::nullopt;
+    const xcb_window_t root = geometry->root;
+    std::free(geometry);
+    xcb_translate_coordinates_reply_t* at =
+        xcb_translate_coordinates_reply(connection, xcb_translate_coordinates(connection, id, root, 0, 0), nullptr);
+    if (!at)
+        return std::nullopt;
+    const QPoint real(at->dst_x, at->dst_y);
+    std::free(at);
+    const qreal ratio = window->devicePixelRatioF();
+    return ratio == 1.0 ? real : (QPointF(real) / ratio).toPoint();
+}
+
+void LearnRealPosition(QWidget* window)
+{
+    if (!window)
+        return;
+    window = window->window();
+    // Only windows without a frame: for a framed one the window manager
+    // takes a requested position as the frame's, and asking for the area's
+    // own place would move it down by its title bar.
+    if (!(window->windowFlags() & Qt::FramelessWindowHint))
+        return;
+    const std::optional<QPoint> real = RealWindowPosition(window);
+    if (!real)
+        return;
+    // Moving to where it already is asks the window manager for nothing new
+    // and sets the toolkit's records: its native window's, which places
+    // popups and maps points to the screen, and the widget's.
+    if (QWindow* handle = window->windowHandle(); handle && *real != handle->position())
+        handle->setPosition(*real);
+    if (*real != window->pos())
+        window->move(*real);
+}
+
+namespace {
+
+class RealPositionWatch : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // A window is activated once the window manager has placed it: its
+        // place is final then (asking while it is still being placed would
+        // take the frame's first, passing position for the real one).
+        if (event->type() == QEvent::WindowActivate && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (widget->isWindow() && widget->windowType() != Qt::Popup && widget->windowType() != Qt::ToolTip)
+                LearnRealPosition(widget);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void WatchRealPositions()
+{
+    static RealPositionWatch* watch = nullptr;
+    if (watch || !qApp)
+        return;
+    watch = new RealPositionWatch(qApp);
+    qApp->installEventFilter(watch);
+}
+
 void CentreOver(QWidget* window, const QWidget* over)
 {
     QRect area;
-    if (over) {
-        area = over->window()->frameGeometry();
-    } else if (QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen()) {
-        area = screen->geometry();
+    // an owner not on screen has no place yet: the screen's middle stands in
+    if (over && over->window()->isVisible() && !over->window()->isMinimized()) {
+        QWidget* owner = over->window();
+        LearnRealPosition(owner);
+        area = owner->frameGeometry();
     }
-    if (area.isNull())
+    if (area.isEmpty())
+        if (QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen())
+            area = screen->geometry();
+    if (area.isEmpty())
         return;
     if (!window->isVisible() && !window->testAttribute(Qt::WA_Resized))
         window->adjustSize();

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QMouseEvent;
 class TSkinImage;
@@ -29,10 +30,25 @@ void ApplyRoundedShape(QWidget* window);
 // caller then follows the pointer itself.
 bool StartSystemDrag(QWidget* child);
 
-// Places `window` centred over `over` (its frame as the window system has it
-// now), or over the screen when `over` is null: left = over width div 2 +
-// over left - width div 2, and the same for the top. Call before showing.
+// Places `window` centred over `over` (its frame where the window system
+// really has it), or over the screen when `over` is null or not on screen:
+// left = over width div 2 + over left - width div 2, and the same for the
+// top. Call before showing.
 void CentreOver(QWidget* window, const QWidget* over);
+
+// Where the X server has the top-left corner of `window`'s own area, in
+// screen pixels; nothing on other platforms or before the window is mapped.
+std::optional<QPoint> RealWindowPosition(const QWidget* window);
+
+// Makes the toolkit's idea of where the top-level `window`, one of the
+// program's frameless windows, stands agree with the X server's. A window manager placing a window it has just
+// reparented into its frame does not always tell the program, which then opens popups and centres boxes as if the
+// window stood at the screen's corner.
+void LearnRealPosition(QWidget* window);
+
+// Has every top-level window of the program learn its real position each
+// time it is activated.
+void WatchRealPositions();
 
 // "MS Sans Serif", "Microsoft Sans Serif" and "Arial" map onto Liberation
 // Sans, which has the same metrics as Arial; characters Liberation lacks

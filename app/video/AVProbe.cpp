@@ -8,6 +8,7 @@
 #include "app/video/OpenError.h"
 #include "app/video/ProbeCommon.h"
 #include "app/video/UnicodeProtocol.h"
+#include "platform/system/NamedFile.h"
 
 #include <QFile>
 
@@ -117,11 +118,16 @@ void TCustomAVProbe::Fail(int logLevel, const QString& message)
         ff::av_log(nullptr, logLevel, "%s\n", message.toUtf8().constData());
 }
 
-std::string TCustomAVProbe::DemuxerFileName(const QString& fileName)
+bool TCustomAVProbe::IsProtocolAddress(const QString& fileName)
 {
     static const QString protocols = QStringLiteral(":unicode:stream:gopher:http:pipe:rtp:tcp:udp:");
     const qsizetype colon = fileName.indexOf(':');
-    if (colon >= 0 && protocols.contains(':' + fileName.left(colon) + ':'))
+    return colon >= 0 && protocols.contains(':' + fileName.left(colon) + ':');
+}
+
+std::string TCustomAVProbe::DemuxerFileName(const QString& fileName)
+{
+    if (IsProtocolAddress(fileName))
         return ToAnsi(fileName);
     if (!AnsiRoundTrips(fileName))
         return "unicode:utf8:" + fileName.toStdString();
@@ -145,6 +151,8 @@ bool TCustomAVProbe::LoadFile(const QString& fileName, const QString& formatName
     m_ownsContext = true;
 
     const std::string address = DemuxerFileName(fileName);
+    if (!IsProtocolAddress(fileName) && !IsAFile(fileName, address))
+        return false;
     AVFormatContext* context = ff::avformat_alloc_context();
     if (!context) {
         m_lastError = OpenErrorText(AVERROR(ENOMEM), address, format != nullptr, fileName);
@@ -171,6 +179,21 @@ bool TCustomAVProbe::LoadFile(const QString& fileName, const QString& formatName
     m_formatName = formatName;
     ScanTimingsWhenMissing();
     return true;
+}
+
+bool TCustomAVProbe::IsAFile(const QString& fileName, const std::string& address)
+{
+    // The libraries would open a named pipe with a blocking open(), waiting
+    // for a writer for good, then read it once to guess the format and again
+    // to read it; a character device never ends. Only files and disc drives
+    // are read, and the look at what the name is never waits. A name that is
+    // not there goes on to the libraries, which say so (or read a numbered
+    // picture series by its pattern).
+    const std::string path = IsUnicodeAddress(address) ? UnicodePathOf(address) : address;
+    if (CheckNamedFile(path) != NamedFileKind::NotAFile)
+        return true;
+    m_lastError = fileName + QStringLiteral(": not a file (a folder, a pipe or a device)");
+    return false;
 }
 
 int TCustomAVProbe::OpenInput(AVFormatContext*& context, const std::string& address, const AVInputFormat* format)

@@ -146,6 +146,9 @@ public:
     // The text handed to the demuxer for a file name: the name itself, or a
     // "unicode:utf8:" address when the locale's character set cannot carry it.
     static std::string DemuxerFileName(const QString& fileName);
+    // True for a name the demuxer takes as an address of one of its
+    // protocols ("http:", "pipe:"), not as a file.
+    static bool IsProtocolAddress(const QString& fileName);
 
 protected:
     // Sets LastError and writes the text plus a line end to the library log.
@@ -188,6 +191,10 @@ protected:
     static int InterruptCallback(void* probe);
 
 private:
+    // False, with LastError set, for a name that is no file to read: a
+    // folder, a named pipe, a device other than a disc drive. Looking never
+    // blocks.
+    bool IsAFile(const QString& fileName, const std::string& address);
     // avformat_open_input on address, through the probe's own I/O for a
     // "unicode:" address; a library result code.
     int OpenInput(AVFormatContext*& context, const std::string& address, const AVInputFormat* format);

@@ -390,6 +390,20 @@ void TAVProbe::NoteDolbyVisionWithoutBaseLayer(const AVStream* st)
     }
 }
 
+namespace {
+
+// The demuxer marks each sample of an encrypted track (CENC in MP4) with the
+// keys it needs; the program has none.
+bool PacketIsEncrypted(const AVPacket& packet)
+{
+    for (int i = 0; i < packet.side_data_elems; ++i)
+        if (packet.side_data[i].type == AV_PKT_DATA_ENCRYPTION_INFO)
+            return true;
+    return false;
+}
+
+} // namespace
+
 void TAVProbe::ReceiveFrame(int stream, std::int64_t time, std::int64_t target)
 {
     if (!m_packet)
@@ -453,6 +467,14 @@ void TAVProbe::ReceiveFrame(int stream, std::int64_t time, std::int64_t target)
         if (m_packet->stream_index != stream) {
             ff::av_packet_unref(m_packet);
             continue;
+        }
+        if (PacketIsEncrypted(*m_packet)) {
+            // Without its key every picture decodes to nothing, or to noise
+            // that looks like a picture now and then.
+            ff::av_packet_unref(m_packet);
+            MarkEndOfStream(stream, time);
+            Fail(AV_LOG_ERROR, QStringLiteral("stream is encrypted."));
+            return;
         }
         SendPacket(stream);
         ff::av_packet_unref(m_packet);

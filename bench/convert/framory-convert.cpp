@@ -218,6 +218,8 @@ int main(int argc, char** argv)
     const bool animated = o.format == QLatin1String("animgif");
     (animated ? Form1->RadioButton2 : Form1->RadioButton1)->click();
 
+    // the window's settings are the user's: a command-line run leaves them
+    RUN_FORM->RemembersSettings = false;
     answerer.OnConversionWindow = [&](TRUN_FORM* form) {
         form->RadioButton2->click();
         form->Edit1->setText(o.outdir);

@@ -68,6 +68,8 @@ void ConversionTest::SetUpTestSuite()
 
 void ConversionTest::SetUp()
 {
+    // the panel shows the counted frames, however busy the machine
+    TForm1::FrameCountWait = std::chrono::seconds(20);
     work = std::make_unique<QTemporaryDir>();
     QFile::remove(programFolder + QStringLiteral("Setup.ini"));
     QFile::remove(framory::UserSetupIniPath());

@@ -92,6 +92,8 @@ TEST_F(ConversionTest, HostileSurroundingsDuringARunLoseNoPictureSilently)
         if (row.picturesFail) {
             EXPECT_GT(run.failed, 0);
             EXPECT_TRUE(Asked(QStringLiteral("of the pictures could not be written!")));
+            // and the reason names the picture or its folder
+            EXPECT_TRUE(Asked(out + QLatin1Char('/'))) << answerer->Seen.join(QLatin1Char('\n')).toStdString();
         } else {
             EXPECT_EQ(run.written, 50);
             EXPECT_FALSE(Asked(QStringLiteral("could not be written")));

@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -153,12 +154,29 @@ TEST_F(ConversionTest, SetupIniIsWrittenAfterTheRunKeepingOtherLines)
         EXPECT_EQ(f->ComboBox1->currentIndex(), 6);
     });
 
-    // a run in animated mode stores the first format
+    // a run in animated mode leaves the serial format the user chose: the
+    // next serial run offers it again
     Form1->RadioButton2->setChecked(true);
     Range(0, 600000, 1);
     RunTo(out, 0);
-    EXPECT_EQ(framory::ReadIniValue(ini, "Setup", "OutputFormat", "?"), "0");
+    EXPECT_EQ(framory::ReadIniValue(ini, "Setup", "OutputFormat", "?"), "6");
     Form1->RadioButton1->setChecked(true);
+    LookAtWindow(false, [&](TRUN_FORM* f) { EXPECT_EQ(f->ComboBox1->currentIndex(), 6); });
+
+    // a folder typed relative to where the program runs is stored whole
+    const QString started = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(work->path()));
+    RunTo(QStringLiteral("relative"), 6);
+    QDir::setCurrent(started);
+    EXPECT_EQ(framory::ReadIniValue(ini, "Setup", "OutputDir", "?"), Out(QStringLiteral("relative")));
+
+    // a run driven from the command line leaves the user's settings alone
+    const QByteArray before = ReadAll(ini);
+    RUN_FORM->RemembersSettings = false;
+    RunTo(Out(QStringLiteral("elsewhere")), 1);
+    RUN_FORM->RemembersSettings = true;
+    EXPECT_EQ(RUN_FORM->LastRun().written, 1);
+    EXPECT_EQ(ReadAll(ini), before);
 }
 
 TEST_F(ConversionTest, SettingsThatCannotBeSavedAreReportedOnce)

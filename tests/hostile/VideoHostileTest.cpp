@@ -215,6 +215,8 @@ void ExpectNoGiantPicture(const ChildResult& r)
 
 std::string Path(const std::string& name) { return Scratch + "/" + name; }
 
+const std::string kNotAFile = ": not a file (a folder, a pipe or a device)";
+
 std::vector<Row> VideoRows()
 {
     return {
@@ -308,6 +310,17 @@ std::vector<Row> VideoRows()
          ExpectNoGiantPicture},
         // Real pictures of 72 million pixels: a 24-bit copy of each would
         // take 216 MB, and a few damaged bytes can announce far bigger ones.
+        // CENC-encrypted MP4: the demuxer reads it, and without the key a
+        // frame now and then decodes to noise
+        {"encrypted MP4",
+         [] { return Media + "/encrypted_320x240.mp4"; },
+         {},
+         [](const ChildResult& r) {
+             EXPECT_EQ(r.get("opened"), "1");
+             EXPECT_EQ(r.number("frames"), 0);
+             EXPECT_EQ(r.number("largestFrame"), 0);
+             EXPECT_EQ(r.get("readError"), "stream is encrypted.");
+         }},
         {"pictures of 9000 x 8000, over the reader's limit",
          [] { return Media + "/png_9000x8000.mkv"; },
          {},
@@ -319,10 +332,20 @@ std::vector<Row> VideoRows()
              EXPECT_EQ(r.get("readError"), "stream eof reached.");
              EXPECT_EQ(r.get("closed"), "1");
          }},
+        // Only files and disc drives are read: a device or a pipe never
+        // ends, and opening a pipe waits for its writer.
         {"/dev/zero",
          [] { return std::string("/dev/zero"); },
          {},
-         [](const ChildResult& r) { ExpectRefused(r, "/dev/zero", ": Unknown format"); }},
+         [](const ChildResult& r) { ExpectRefused(r, "/dev/zero", kNotAFile); }},
+        {"named pipe nobody writes to",
+         [] {
+             const std::string path = Path("nobody.avi");
+             ::unlink(path.c_str());
+             return ::mkfifo(path.c_str(), 0600) == 0 ? path : std::string();
+         },
+         {},
+         [](const ChildResult& r) { ExpectRefused(r, Path("nobody.avi"), kNotAFile); }},
         {"pipe of endless frames",
          [] {
              // 16 x 12 4:2:0: 288 bytes a frame.
@@ -333,15 +356,7 @@ std::vector<Row> VideoRows()
              });
          },
          {},
-         [](const ChildResult& r) {
-             EXPECT_EQ(r.get("opened"), "1");
-             EXPECT_EQ(r.number("frames"), ReadCap);
-             // A pipe cannot go back: refused with a message, not a hang.
-             if (r.get("seek") == "0") {
-                 EXPECT_EQ(r.get("seekError"), "could not seek to position 0.400");
-             }
-             EXPECT_EQ(r.get("closed"), "1");
-         }},
+         [](const ChildResult& r) { ExpectRefused(r, Path("endless.y4m"), kNotAFile); }},
         {"pipe of a valid header, then endless junk",
          [] {
              std::vector<char> header = ReadAll(Media + "/mpeg4_32x24.avi");
@@ -349,15 +364,7 @@ std::vector<Row> VideoRows()
              return EndlessFifo("endless_junk.avi", header, [](int i) { return Junk(i, 4096); });
          },
          {},
-         [](const ChildResult& r) {
-             // Given up on within the case's time, with a message, or opened
-             // and every read returning.
-             if (r.get("opened") == "1") {
-                 EXPECT_EQ(r.get("closed"), "1");
-             } else {
-                 EXPECT_FALSE(r.get("error").empty());
-             }
-         }},
+         [](const ChildResult& r) { ExpectRefused(r, Path("endless_junk.avi"), kNotAFile); }},
         {"time stamps jump back",
          [] { return Media + "/backwards.ts"; },
          {},
@@ -432,13 +439,7 @@ std::vector<Row> VideoRows()
              EXPECT_EQ(r.get("copyKept"), "1");
              EXPECT_EQ(r.get("closed"), "1");
          }},
-        {"a folder",
-         [] { return Scratch; },
-         {},
-         [](const ChildResult& r) {
-             EXPECT_EQ(r.get("opened"), "0");
-             EXPECT_FALSE(r.get("error").empty());
-         }},
+        {"a folder", [] { return Scratch; }, {}, [](const ChildResult& r) { ExpectRefused(r, Scratch, kNotAFile); }},
     };
 }
 

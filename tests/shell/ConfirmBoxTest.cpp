@@ -34,6 +34,8 @@ protected:
     void SetUp() override
     {
         shelltest::EnsureForms();
+        // on screen, where the boxes are centred over it
+        Form1->show();
         Form1->move(100, 50);
     }
 };

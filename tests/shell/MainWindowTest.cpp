@@ -309,3 +309,50 @@ TEST(Artwork, EveryPictureAtItsSize)
 }
 
 } // namespace
+
+namespace {
+
+// The caption of a button of the bottom row, in its normal face (the first
+// 67 x 21 cell): the first and last rows with dark ink right of the glyph,
+// which ends at the first gap of two empty columns.
+std::pair<int, int> CaptionRows(const QImage& strip)
+{
+    const auto ink = [&](int x, int y) { return qGray(strip.pixel(x, y)) < 110; };
+    const auto columnHasInk = [&](int x) {
+        for (int y = 3; y < 18; ++y)
+            if (ink(x, y))
+                return true;
+        return false;
+    };
+    int x = 0;
+    while (x < 67 && !columnHasInk(x))
+        ++x; // to the glyph
+    while (x + 1 < 67 && (columnHasInk(x) || columnHasInk(x + 1)))
+        ++x; // past it
+    int top = -1, bottom = -1;
+    for (int y = 3; y < 18; ++y)
+        for (int c = x; c < 64; ++c)
+            if (ink(c, y)) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+            }
+    return {top, bottom};
+}
+
+} // namespace
+
+// Help, About, Home and Email stand in one row: their captions are drawn in
+// one font, whatever the glyph beside each one draws with.
+TEST(MainWindowArt, TheButtonRowsCaptionsShareOneFont)
+{
+    const auto home = CaptionRows(framory::LoadArt(QStringLiteral("home_button")));
+    ASSERT_GE(home.first, 0);
+    for (const char* name : {"help_button", "about_button", "email_button"}) {
+        const auto rows = CaptionRows(framory::LoadArt(QString::fromLatin1(name)));
+        EXPECT_EQ(rows.first, home.first) << name << ": the capitals' top";
+    }
+    // and the captions without a descender stand on one line
+    for (const char* name : {"about_button", "email_button"})
+        EXPECT_EQ(CaptionRows(framory::LoadArt(QString::fromLatin1(name))).second, home.second) << name;
+}

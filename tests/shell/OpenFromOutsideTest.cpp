@@ -82,7 +82,11 @@ TEST_F(DropOnWindow, OtherFilesGetTheUsualRefusal)
         const QString shownBefore = Form1->path->text();
         const std::unique_ptr<QMimeData> data(Files({kCorpus + name}));
         ASSERT_TRUE(Drop(data.get(), &box)) << name.toStdString();
-        EXPECT_EQ(box, kRefused) << name.toStdString();
+        // a name that is not there says so
+        const QString expected = name.startsWith(QLatin1String("no such"))
+                                     ? QStringLiteral("   This file does not exist:\r   ") + kCorpus + name
+                                     : kRefused;
+        EXPECT_EQ(box, expected) << name.toStdString();
         // the video open before, if any, stays
         EXPECT_EQ(Form1->path->text(), shownBefore) << name.toStdString();
         EXPECT_TRUE(Form1->OPEN_BUTTON->isEnabled());

@@ -22,7 +22,12 @@ using shelltest::kRefused;
 
 class OpenVideo : public ::testing::Test {
 protected:
-    void SetUp() override { shelltest::EnsureFormsThatOpenVideos(); }
+    void SetUp() override
+    {
+        shelltest::EnsureFormsThatOpenVideos();
+        // the panel shows the counted frames, however busy the machine
+        TForm1::FrameCountWait = std::chrono::seconds(20);
+    }
 
     // Clicks Open and picks `file` in the dialog (cancels it when empty).
     // Returns the message of the confirmation box if one appeared.
@@ -151,6 +156,35 @@ TEST_F(OpenVideo, RefusedFilesKeepThePreviousVideo)
         EXPECT_TRUE(Form1->probe->FrameReady()) << refused;
         EXPECT_EQ(Form1->probe->FrameBitmap().width(), 160) << refused;
     }
+}
+
+// The panel counts the frames: a variable rate's count is not the length
+// times the rate, and its average rate is what the count gives.
+TEST_F(OpenVideo, TotalFramesAreCounted)
+{
+    EXPECT_EQ(Open(kCorpus + "vfr_30then15.webm"), QString());
+    EXPECT_EQ(Form1->frame_info->text(), "90");
+    const double average = Form1->fps_info->text().section(QLatin1Char(' '), 0, 0).toDouble();
+    EXPECT_GT(average, 21.5) << Form1->fps_info->text().toStdString();
+    EXPECT_LT(average, 24.0) << Form1->fps_info->text().toStdString();
+}
+
+// A count that takes longer than the opening waits finishes on its own and
+// replaces the estimate; opening another video stops it, and no figure of
+// the video before shows for the one after it.
+TEST_F(OpenVideo, ALateCountReplacesTheEstimateOfItsOwnVideoOnly)
+{
+    TForm1::FrameCountWait = std::chrono::milliseconds(0);
+    EXPECT_EQ(Open(kCorpus + "vfr_30then15.webm"), QString());
+    EXPECT_TRUE(QTest::qWaitFor([] { return Form1->frame_info->text() == "90"; }, 20000))
+        << Form1->frame_info->text().toStdString();
+
+    EXPECT_EQ(Open(kCorpus + "clip640x480_25fps_65s.avi"), QString());
+    EXPECT_EQ(Open(kCorpus + "clip160x120_25fps_10.9s.avi"), QString());
+    EXPECT_TRUE(QTest::qWaitFor([] { return Form1->frame_info->text() == "273"; }, 20000));
+    QTest::qWait(1500);
+    EXPECT_EQ(Form1->frame_info->text(), "273");
+    EXPECT_EQ(Form1->fps_info->text(), "25 FPS");
 }
 
 TEST_F(OpenVideo, CancellingChangesOnlyTheCursors)

@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -92,6 +93,40 @@ TEST(StartWithFile, HelpFileOpensTheHelpWindowAlone)
     EXPECT_EQ(page, "/index.html");
     EXPECT_GT(contentsLines, 5);
     EXPECT_FALSE(mainWindowMade);
+}
+
+// "framory --help" and "--version" answer on the terminal, where no window
+// system may be (a terminal over ssh, a package check): they never get as far
+// as one, nor take the option for the name of a video.
+TEST(StartWithFile, HelpAndVersionAnswerOnTheTerminalWithoutADisplay)
+{
+    struct Row {
+        QStringList arguments;
+        int exitCode;
+        const char* output; // the start of standard output, or of standard error when failing
+    };
+    const std::vector<Row> rows = {
+        {{"--help"}, 0, "Usage: framory [OPTION] [VIDEO]\n"},
+        {{"-h"}, 0, "Usage: framory [OPTION] [VIDEO]\n"},
+        {{"--version"}, 0, "Framory " FRAMORY_TEST_VERSION "\n"},
+        {{"-V"}, 0, "Framory " FRAMORY_TEST_VERSION "\n"},
+        {{"--no-such-option"}, 2, "framory: unknown option --no-such-option\nUsage: framory"},
+    };
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.arguments.join(QLatin1Char(' ')).toStdString());
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(FRAMORY_BIN_DIR "/Framory"), row.arguments);
+        ASSERT_TRUE(program.waitForFinished(20000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), row.exitCode);
+        const QByteArray text = row.exitCode == 0 ? program.readAllStandardOutput() : program.readAllStandardError();
+        EXPECT_TRUE(text.startsWith(row.output)) << text.toStdString();
+    }
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // go through the window system, and window positions are read back from the
 // X server, not from the toolkit's own idea of them.
 #include "app/shell/ConfirmBox.h"
+#include "app/shell/HelpWindow.h"
+#include "app/shell/Messages.h"
 #include "app/convert/ConversionWindow.h"
 #include "app/preview/EffectsWindow.h"
 #include "tests/support/ProgramForms.h"
@@ -134,6 +136,49 @@ protected:
         Activate(Form1);
     }
 };
+
+// As a user starts the program: the window manager placed the main window
+// and a video was opened through the Open dialog; nothing was dragged yet.
+// The list opens at its control, and every box and window shown over the
+// main window lands centred on it, time after time.
+TEST_F(Desktop, PopUpsAndBoxesLandOverTheMainWindowWithoutADragFirst)
+{
+    TForm1& f = *Form1;
+    ClickAt(RealPoint(f.ComboBox2, QPoint(60, 10)));
+    QWidget* popup = f.ComboBox2->view()->window();
+    ASSERT_TRUE(Until([&] { return popup->isVisible(); }));
+    const QRect list = RealGeometry(popup);
+    const QRect box(RealPoint(f.ComboBox2, QPoint(0, 0)), f.ComboBox2->size());
+    EXPECT_LE(std::abs(list.left() - box.left()), 2)
+        << "list " << list.x() << "," << list.y() << " box " << box.x() << "," << box.y();
+    EXPECT_TRUE(list.adjusted(0, -2, 0, 2).intersects(box)) << "the list touches its control";
+    Xdo({"key", "Escape"});
+    ASSERT_TRUE(Until([&] { return !popup->isVisible(); }));
+
+    const QPoint centre = RealGeometry(&f).center();
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        QPoint question, message;
+        OnModal<Tsure_Form>([&](Tsure_Form* b) {
+            Until([b] { return RealGeometry(b).isValid(); });
+            question = RealGeometry(b).center();
+            b->close();
+        });
+        framory::AskSure(&f, 1, QStringLiteral("Where am I?"));
+        EXPECT_TRUE(Within(question, centre, 3))
+            << question.x() << "," << question.y() << " for " << centre.x() << "," << centre.y();
+        // the standard message box, as "No program could open ..." shows it;
+        // the window manager adds its frame and title bar around it
+        OnModal<QMessageBox>([&](QMessageBox* b) {
+            Until([b] { return RealGeometry(b).isValid(); });
+            message = RealGeometry(b).center();
+            b->accept();
+        });
+        framory::ShowMessage(&f, QStringLiteral("No program could open\nmailto:x\nPlease open it with a program."));
+        EXPECT_LE(std::abs(message.x() - centre.x()), 12) << message.x() << " for " << centre.x();
+        EXPECT_LE(std::abs(message.y() - centre.y()), 30) << message.y() << " for " << centre.y();
+    }
+}
 
 TEST_F(Desktop, EachKeyActsOnceAndSpaceIsThePlayersKey)
 {
@@ -343,6 +388,41 @@ TEST_F(Desktop, AWindowShownAgainHasNoLitButton)
         EXPECT_FALSE(b->FadingIn()) << b->objectName().toStdString();
     }
     Form3->KivButton4Click();
+}
+
+// The small things a user meets: Enter and Space press Ok on the program's
+// message box, the effects window has a name in window lists, and the help
+// window opens over the main window, not at the screen's corner.
+TEST_F(Desktop, MessageBoxKeysWindowNamesAndTheHelpWindowsPlace)
+{
+    for (const char* key : {"Return", "KP_Enter", "space"}) {
+        SCOPED_TRACE(key);
+        bool closedByKey = false;
+        OnModal<Tsure_Form>([&](Tsure_Form* b) {
+            Until([b] { return RealGeometry(b).isValid() && b->isActiveWindow(); });
+            Xdo({"key", "--window", QString::number(b->winId()), key});
+            closedByKey = Until([b] { return !b->isVisible(); }, 3000);
+            if (!closedByKey)
+                b->close();
+        });
+        framory::AskSure(Form1, 1, QStringLiteral("Press a key"));
+        EXPECT_TRUE(closedByKey);
+        EXPECT_TRUE(sure_ok);
+    }
+
+    Form1->KivButton1Click();
+    ASSERT_TRUE(Form3->isVisible());
+    EXPECT_EQ(Xdo({"getwindowname", QString::number(Form3->winId())}).trimmed(), QStringLiteral("Framory Effects"));
+    Form3->KivButton4Click();
+
+    framory::THelpWindow* help = framory::ShowHelpWindow(QStringLiteral(FRAMORY_BIN_DIR "/Framory HELP.CHM"), Form1);
+    ASSERT_NE(help, nullptr);
+    ASSERT_TRUE(Until([help] { return RealGeometry(help).isValid(); }));
+    const QPoint centre = RealGeometry(Form1).center();
+    const QPoint shown = RealGeometry(help).center();
+    EXPECT_LE(std::abs(shown.x() - centre.x()), 3) << shown.x() << " for " << centre.x();
+    EXPECT_LE(std::abs(shown.y() - centre.y()), 30) << shown.y() << " for " << centre.y();
+    help->close();
 }
 
 } // namespace
