@@ -413,6 +413,37 @@ Bitmap toIndexed(const Bitmap& picture, int depth)
     return repack(quantize(picture, static_cast<int>(capacity), true), depth);
 }
 
+namespace {
+// Nearest-colour mapping that continues a run of one index while that index
+// is at most `slack` (squared RGB distance) farther from the pixel than the
+// nearest entry: the noise of video pictures then no longer breaks every run,
+// and the compressor finds far more repeats.
+Bitmap mapInRuns(NearestColour& nearest, const Bitmap& pic, const std::vector<PaletteEntry>& palette, int slack)
+{
+    Bitmap out(pic.width(), pic.height(), 8);
+    out.palette() = palette;
+    std::vector<std::array<int, 3>> chosen(palette.size());
+    for (std::size_t i = 0; i < palette.size(); ++i)
+        chosen[i] = {blueOf(palette[i]), greenOf(palette[i]), redOf(palette[i])};
+    const auto distance = [&](const std::uint8_t* p, int index) {
+        const int db = p[0] - chosen[index][0], dg = p[1] - chosen[index][1], dr = p[2] - chosen[index][2];
+        return db * db + dg * dg + dr * dr;
+    };
+    for (int y = 0; y < pic.height(); ++y) {
+        const std::uint8_t* p = pic.scanLine(y);
+        std::uint8_t* o = out.scanLine(y);
+        int run = -1;
+        for (int x = 0; x < pic.width(); ++x, p += 3) {
+            const int best = nearest(p[2], p[1], p[0]);
+            if (run < 0 || distance(p, run) > distance(p, best) + slack)
+                run = best;
+            o[x] = static_cast<std::uint8_t>(run);
+        }
+    }
+    return out;
+}
+} // namespace
+
 // Runs the quantiser's loops for the shared palette on the calling thread
 // alone. Its OpenMP team spins on the other core between the many short
 // loops of a palette search and after each picture's colour count, where the
@@ -440,6 +471,7 @@ struct SharedPaletteQuantizer::State {
     LiqAttr countAttr;
     liq_histogram* histogram = nullptr;
     bool dither;
+    int runSlack = 0;
     bool made = false;
     std::vector<PaletteEntry> palette;
     std::unique_ptr<NearestColour> nearest;
@@ -454,9 +486,10 @@ struct SharedPaletteQuantizer::State {
     ~State() { liq_histogram_destroy(histogram); }
 };
 
-SharedPaletteQuantizer::SharedPaletteQuantizer(int maxColours, bool dither)
+SharedPaletteQuantizer::SharedPaletteQuantizer(int maxColours, bool dither, int runSlack)
     : m_state(std::make_unique<State>(maxColours, dither))
 {
+    m_state->runSlack = std::max(0, runSlack);
 }
 
 SharedPaletteQuantizer::~SharedPaletteQuantizer() = default;
@@ -499,6 +532,8 @@ Bitmap SharedPaletteQuantizer::remap(const Bitmap& picture)
     palette();
     const Bitmap converted = picture.bitsPerPixel() == 24 ? Bitmap{} : toBgr24(picture);
     const Bitmap& pic = picture.bitsPerPixel() == 24 ? picture : converted;
+    if (!m_state->dither && m_state->runSlack > 0)
+        return mapInRuns(*m_state->nearest, pic, m_state->palette, m_state->runSlack);
     return mapWith(*m_state->nearest, pic, m_state->palette,
                    m_state->dither ? Dither::FloydSteinberg : Dither::Nearest);
 }
@@ -618,37 +653,6 @@ int SeriesPalette::palettesMade() const
     std::lock_guard lock(m_mutex);
     return m_made;
 }
-
-namespace {
-// Nearest-colour mapping that continues a run of one index while that index
-// is at most `slack` (squared RGB distance) farther from the pixel than the
-// nearest entry: the noise of video pictures then no longer breaks every run,
-// and the compressor finds far more repeats.
-Bitmap mapInRuns(NearestColour& nearest, const Bitmap& pic, const std::vector<PaletteEntry>& palette, int slack)
-{
-    Bitmap out(pic.width(), pic.height(), 8);
-    out.palette() = palette;
-    std::vector<std::array<int, 3>> chosen(palette.size());
-    for (std::size_t i = 0; i < palette.size(); ++i)
-        chosen[i] = {blueOf(palette[i]), greenOf(palette[i]), redOf(palette[i])};
-    const auto distance = [&](const std::uint8_t* p, int index) {
-        const int db = p[0] - chosen[index][0], dg = p[1] - chosen[index][1], dr = p[2] - chosen[index][2];
-        return db * db + dg * dg + dr * dr;
-    };
-    for (int y = 0; y < pic.height(); ++y) {
-        const std::uint8_t* p = pic.scanLine(y);
-        std::uint8_t* o = out.scanLine(y);
-        int run = -1;
-        for (int x = 0; x < pic.width(); ++x, p += 3) {
-            const int best = nearest(p[2], p[1], p[0]);
-            if (run < 0 || distance(p, run) > distance(p, best) + slack)
-                run = best;
-            o[x] = static_cast<std::uint8_t>(run);
-        }
-    }
-    return out;
-}
-} // namespace
 
 std::shared_ptr<SeriesPalette::Kept> SeriesPalette::choose(const Bitmap& pic, int maxColours, std::uint64_t place)
 {

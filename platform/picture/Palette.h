@@ -45,7 +45,10 @@ Bitmap toIndexed(const Bitmap& picture, int depth);
 // Only the colour histogram is kept, not the pictures.
 class SharedPaletteQuantizer {
 public:
-    explicit SharedPaletteQuantizer(int maxColours = 256, bool dither = true);
+    // Without dithering, a run of one index goes on while that index is at
+    // most runSlack (squared RGB distance) farther from the pixel than the
+    // nearest entry; 0 maps every pixel to its nearest entry.
+    explicit SharedPaletteQuantizer(int maxColours = 256, bool dither = true, int runSlack = 0);
     ~SharedPaletteQuantizer();
     SharedPaletteQuantizer(const SharedPaletteQuantizer&) = delete;
     SharedPaletteQuantizer& operator=(const SharedPaletteQuantizer&) = delete;
