@@ -2,7 +2,8 @@
 // gets a delay; the first also carries the looping extension (count 0, for
 // ever). At the end the frames are reduced to one palette and optimised:
 // each frame after the first is cropped to the rectangle that changed, and
-// pixels that did not change inside it become transparent.
+// pixels that did not change inside it become transparent ("Best" also
+// keeps the colour on screen where it is already close to the picture).
 #pragma once
 
 #include "platform/bitmap/Bitmap.h"

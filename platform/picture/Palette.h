@@ -89,14 +89,17 @@ public:
     SeriesPalette& operator=(const SeriesPalette&) = delete;
 
     // The picture at 8 bits per pixel with at most maxColours colours (2 to
-    // 256), mapped to the nearest entries. A picture with no more colours
+    // 256), each pixel mapped to its nearest entry or to the entry of the
+    // run it is in while that is hardly farther (grain then breaks fewer
+    // runs, and the files are far smaller). A picture with no more colours
     // than that keeps them exactly. Waits until every earlier place has
     // chosen its palette or been passed. Throws std::runtime_error when no
-    // palette can be made; the place is passed then all the same.
+    // palette can be made, the place being passed all the same, and
+    // std::logic_error for a place that already came.
     Bitmap reduce(const Bitmap& picture, int maxColours, std::uint64_t place);
     // Lets the pictures after `place` choose without it: for a picture that
-    // failed, or needed no palette, before it reached reduce(). Does nothing
-    // for a place already reduced.
+    // failed, or needed no palette, before it reached reduce() (savePicture
+    // passes every place it saves). Does nothing for a place already reduced.
     void pass(std::uint64_t place);
 
     // Palettes made so far.
