@@ -71,7 +71,15 @@ Bitmap monochromeBitmap(int width, int height)
 // value from both, and the table's cells are read and written atomically so that is no data race.
 class NearestColour {
 public:
-    NearestColour(const std::vector<PaletteEntry>& palette, bool large) : m_palette(palette)
+    // The memory of a large job's answers, to be handed on to the next
+    // palette of a series instead of fresh memory, which the system hands
+    // over page by page.
+    struct Memory {
+        std::unique_ptr<std::uint8_t[]> table;
+        std::unique_ptr<std::atomic<std::uint64_t>[]> known;
+    };
+
+    NearestColour(const std::vector<PaletteEntry>& palette, bool large, Memory spare = {}) : m_palette(palette)
     {
         m_web = palette == webPalette();
         // Entries past the palette lie so far away that no colour is ever
@@ -88,10 +96,19 @@ public:
             // Only the known bits start cleared: a cell is read only once its
             // bit says it was written, so the table's pages are touched, and
             // paid for, only where colours are met.
-            m_table = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{1} << 24);
-            m_known = std::make_unique<std::atomic<std::uint64_t>[]>((std::size_t{1} << 24) / 64);
+            if (spare.table && spare.known) {
+                m_table = std::move(spare.table);
+                m_known = std::move(spare.known);
+                for (std::size_t i = 0; i < kKnownWords; ++i)
+                    m_known[i].store(0, std::memory_order_relaxed);
+            } else {
+                m_table = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{1} << 24);
+                m_known = std::make_unique<std::atomic<std::uint64_t>[]>(kKnownWords);
+            }
         }
     }
+    // Gives up the memory of the answers; the object must not be asked again.
+    Memory releaseMemory() { return Memory{std::move(m_table), std::move(m_known)}; }
     int operator()(int r, int g, int b)
     {
         r = std::clamp(r, 0, 255);
@@ -148,6 +165,7 @@ private:
         return best;
     }
 
+    static constexpr std::size_t kKnownWords = (std::size_t{1} << 24) / 64;
     const std::vector<PaletteEntry>& m_palette;
     // 3 * 1000 * 1000 shifted by 8 still fits in 32 bits.
     static constexpr std::int32_t kNowhere = 1000;
@@ -607,7 +625,10 @@ struct SeriesPalette::Kept {
     int maxColours;
     NearestColour nearest; // searches `colours`, declared before it
     double error = 0;      // on the picture it was made for
-    Kept(std::vector<PaletteEntry> c, int m) : colours(std::move(c)), maxColours(m), nearest(colours, true) {}
+    Kept(std::vector<PaletteEntry> c, int m, NearestColour::Memory spare)
+        : colours(std::move(c)), maxColours(m), nearest(colours, true, std::move(spare))
+    {
+    }
 };
 
 SeriesPalette::SeriesPalette() = default;
@@ -665,7 +686,13 @@ std::shared_ptr<SeriesPalette::Kept> SeriesPalette::choose(const Bitmap& pic, in
     if (m_kept && m_kept->maxColours == maxColours &&
         sampledError(m_kept->nearest, m_kept->colours, pic) <= m_kept->error * kFitMargin + kFitFloor)
         return m_kept;
-    auto made = std::make_shared<Kept>(paletteOfOnePicture(pic, maxColours), maxColours);
+    // The palette it replaces lends its memory when no picture is being
+    // mapped with it any more (only the turn's holder takes new holders).
+    NearestColour::Memory spare;
+    if (m_kept && m_kept.use_count() == 1)
+        spare = m_kept->nearest.releaseMemory();
+    m_kept.reset(); // gone even if no new palette can be made
+    auto made = std::make_shared<Kept>(paletteOfOnePicture(pic, maxColours), maxColours, std::move(spare));
     made->error = sampledError(made->nearest, made->colours, pic);
     m_kept = made;
     std::lock_guard lock(m_mutex);
