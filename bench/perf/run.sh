@@ -15,12 +15,15 @@
 #   RUNS                runs per program and job (default 3, at least 3 for
 #                       a meaningful median)
 #   CLIPS               "hd sd" (default), or one of them
-#   JOBS                "1 2 3 4 5 6 7" (default), or a subset
+#   JOBS                "1 2 3 4 5 5t 6 7" (default), or a subset
 #   KEEP_OUTPUT=1       keep the last run's pictures under the cache folder
 #   FRAMORY_GIF_REFERENCE=png  measure Framory's GIFs against the same job
 #                       written as PNGs (for builds before the animation's
 #                       pictures were scaled from the decoded frame)
 #
+# Job 5 (palette PNGs) shows each series' PSNR against its program's pictures
+# before the palette and its total size; job 5t runs the same Framory job
+# against ffmpeg's truecolour PNGs, which is less work, as a second figure.
 # The animated GIF jobs also show each GIF's size and mean PSNR (RGB, over
 # all frames) against the pictures its program made before reducing them to
 # a palette: Framory's are the first frame at or after each picture time,
@@ -48,7 +51,7 @@ build=${FRAMORY_BUILD_DIR:-$root/build}
 cache=${FRAMORY_BENCH_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/framory-bench}
 runs=${RUNS:-3}
 clips=${CLIPS:-hd sd}
-jobs=${JOBS:-1 2 3 4 5 6 7}
+jobs=${JOBS:-1 2 3 4 5 5t 6 7}
 
 for tool in ffmpeg /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "run.sh: $tool is missing (scripts/install-deps.sh installs it)" >&2; exit 2; }
@@ -95,7 +98,8 @@ job_title() {
     2) echo "1/s -> JPEG" ;;
     3) echo "1/s -> JPEG 640x360 Lanczos" ;;
     4) echo "0.2/s -> JPEG" ;;
-    5) echo "10/s -> PNG 640x360" ;;
+    5) echo "10/s -> PNG 640x360 palette" ;;
+    5t) echo "  same, ffmpeg truecolour" ;;
     6) echo "anim. GIF Good 320x240 100" ;;
     7) echo "anim. GIF Best 320x180 100" ;;
   esac
@@ -108,7 +112,7 @@ framory_args() {
     2) echo "--ips 1 --format jpg --quality 80" ;;
     3) echo "--ips 1 --format jpg --quality 80 --size 640x360 --filter sharpen" ;;
     4) echo "--ips 0.2 --format jpg --quality 80" ;;
-    5) echo "--ips 10 --format png --size 640x360 --filter sharpen" ;;
+    5 | 5t) echo "--ips 10 --format png --size 640x360 --filter sharpen" ;;
     6) echo "--start 0 --end 10 --ips 10 --format animgif --gif good --size 320x240 --filter sharpen" ;;
     7) echo "--start 0 --end 10 --ips 10 --format animgif --gif best --size 320x180 --filter sharpen" ;;
   esac
@@ -122,7 +126,8 @@ ffmpeg_cmd() {
     2) echo "${ff[*]} -i $in -vf fps=1 -q:v 3 $out/p%05d.jpg" ;;
     3) echo "${ff[*]} -i $in -vf fps=1,scale=640:360:flags=lanczos -q:v 3 $out/p%05d.jpg" ;;
     4) echo "${ff[*]} -i $in -vf fps=0.2 -q:v 3 $out/p%05d.jpg" ;;
-    5) echo "${ff[*]} -i $in -vf fps=10,scale=640:360:flags=lanczos $out/p%05d.png" ;;
+    5) echo "${ff[*]} -i $in -filter_complex [0:v]fps=10,scale=640:360:flags=lanczos,split[a][b];[a]palettegen=stats_mode=single[p];[b][p]paletteuse=new=1 $out/p%05d.png" ;;
+    5t) echo "${ff[*]} -i $in -vf fps=10,scale=640:360:flags=lanczos $out/p%05d.png" ;;
     6) echo "${ff[*]} -t 10 -i $in -filter_complex [0:v]fps=10,scale=320:240:flags=lanczos,split[a][b];[a]palettegen[p];[b][p]paletteuse=dither=floyd_steinberg -loop 0 $out/anim.gif" ;;
     7) echo "${ff[*]} -t 10 -i $in -filter_complex [0:v]fps=10,scale=320:180:flags=lanczos,split[a][b];[a]palettegen[p];[b][p]paletteuse -loop 0 $out/anim.gif" ;;
   esac
@@ -172,6 +177,34 @@ gif_psnr() {
     "[0:v]format=rgb24,setpts=N/(10*TB)[a];[1:v]format=rgb24,setpts=N/(10*TB)[b];[a][b]psnr" \
     -fps_mode passthrough -f null - 2>&1 | sed -n 's/.*PSNR r:.* average:\([0-9.inf]*\).*/\1/p' | tail -1 |\
     awk '{ if ($1 == "inf") print $1; else printf "%.2f\n", $1 }'
+}
+# Mean PSNR of the pictures matching glob $1 against those matching $2,
+# paired in name order.
+series_psnr() {
+  ffmpeg -nostdin -hide_banner -pattern_type glob -i "$1" -pattern_type glob -i "$2" -lavfi \
+    "[0:v]format=rgb24,setpts=N/(10*TB)[a];[1:v]format=rgb24,setpts=N/(10*TB)[b];[a][b]psnr" \
+    -fps_mode passthrough -f null - 2>&1 | sed -n 's/.*PSNR r:.* average:\([0-9.inf]*\).*/\1/p' | tail -1 |\
+    awk '{ if ($1 == "inf") print $1; else printf "%.2f\n", $1 }'
+}
+
+# Palette series (job 5): each program's PNGs against its own pictures before
+# the palette (Framory's: the same job written as 24-bit BMPs; ffmpeg's: its
+# fps and Lanczos scaling as 24-bit PNGs), and the series' total size. Sets
+# fq, gq, fkb, gkb.
+series_quality() {
+  local truth=$work/series-truth
+  if [ -d "$work/framory-series" ]; then
+    rm -rf "$truth"; mkdir -p "$truth"
+    # shellcheck disable=SC2046
+    "$framory" "$1" "$truth" $(echo "$2" | sed 's/--format png/--format bmp/') >/dev/null
+    fq=$(series_psnr "$work/framory-series/*.png" "$truth/*.bmp")
+    fkb=$(du -sk "$work/framory-series" | cut -f1)
+  fi
+  rm -rf "$truth"; mkdir -p "$truth"
+  "${ff[@]}" -i "$1" -vf fps=10,scale=640:360:flags=lanczos,format=rgb24 "$truth/p%05d.png"
+  gq=$(series_psnr "$work/ffmpeg-series/*.png" "$truth/*.png")
+  gkb=$(du -sk "$work/ffmpeg-series" | cut -f1)
+  rm -rf "$truth" "$work/framory-series" "$work/ffmpeg-series"
 }
 kbytes() { [ -s "$1" ] && echo $(( $(stat -c %s "$1") / 1024 )) || echo "-"; }
 gifski=$(command -v gifski || true)
@@ -236,6 +269,7 @@ for clip in $clips; do
         count=$(sed -n 's/^pictures: \([0-9]*\) written.*/\1/p' "$work/out.log")
         [ -n "$(gif_size "$job")" ] && cp "$(find "$out" -name '*.gif' | head -1)" "$work/framory.gif" 2>/dev/null
         [ -n "${KEEP_OUTPUT:-}" ] && { rm -rf "$cache/out-framory-$clip-$job"; cp -r "$out" "$cache/out-framory-$clip-$job"; }
+        [ "$job" = 5 ] && { rm -rf "$work/framory-series"; mv "$out" "$work/framory-series"; }
         rm -rf "$out"
       fi
       out=$work/ffmpeg; rm -rf "$out"; mkdir -p "$out"
@@ -245,6 +279,7 @@ for clip in $clips; do
       gcount=$(find "$out" -type f | wc -l)
       [ -n "$(gif_size "$job")" ] && cp "$out/anim.gif" "$work/ffmpeg.gif"
       [ -n "${KEEP_OUTPUT:-}" ] && { rm -rf "$cache/out-ffmpeg-$clip-$job"; cp -r "$out" "$cache/out-ffmpeg-$clip-$job"; }
+      [ "$job" = 5 ] && { rm -rf "$work/ffmpeg-series"; mv "$out" "$work/ffmpeg-series"; }
       rm -rf "$out"
       if [ $need_floor = 1 ]; then
         # shellcheck disable=SC2046
@@ -293,6 +328,9 @@ for clip in $clips; do
         done
       fi
     fi
+    if [ "$job" = 5 ]; then
+      series_quality "$in" "$(framory_args "$job")"
+    fi
     fpeak=$(echo "$fm" | maxof); gpeak=$(echo "$gm" | maxof)
     [ -z "$fpeak" ] && fpeak=0
     rows+=("$(printf '%-2s %-3s %-27s %9s %8s %8s %8s %6s %6s %7s %7s %7s %5s %5s %6s %6s %6s %6s  %s' \
@@ -309,7 +347,7 @@ echo "$machine"
 echo "runs per cell: $runs, alternating Framory / ffmpeg / floor; whole processes (start-up and opening included)"
 [ -z "$framory" ] && echo "Framory column skipped: framory-convert not built"
 echo "wall: median seconds; cpu: median user+system seconds (all threads); MB: peak RSS"
-echo "GIF jobs: PSNR in dB against the program's own pictures before the palette, size in KB"
+echo "GIF jobs and job 5: PSNR in dB against the program's own pictures before the palette, size in KB"
 printf '%-2s %-3s %-27s %9s %8s %8s %8s %6s %6s %7s %7s %7s %5s %5s %6s %6s %6s %6s  %s\n' \
   "#" "clp" "job" "pics F/ff" "F wall" "ff wall" "floor" "F/ff" "F/flr" "F cpu" "ff cpu" "flr cpu" "F MB" "ff MB" "F dB" "ff dB" "F KB" "ff KB" "load start-end"
 for r in "${rows[@]}"; do echo "$r"; done

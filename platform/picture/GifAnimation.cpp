@@ -84,7 +84,7 @@ private:
     }
 
     // 255 colours keep one index free for the merged, unchanged pixels.
-    SharedPaletteQuantizer m_quantizer{255, true};
+    SharedPaletteQuantizer m_quantizer{255, false, kBestRunSlack};
     std::mutex m_mutex;
     std::condition_variable m_wake, m_idle;
     std::deque<const Bitmap*> m_queue;
@@ -143,6 +143,33 @@ GifFrame optimisedFrame(const Bitmap& full, const Bitmap* previous, int transpar
     return frame;
 }
 
+// Pixels whose colour on screen is already close to the picture's keep what
+// is shown, and the frame leaves them transparent: grain that changes from
+// frame to frame would otherwise redraw nearly every pixel of every frame. A
+// pixel keeps the shown entry while it lies within `slack` (squared RGB
+// distance) of the picture's colour or no farther than the frame's own entry,
+// so no pixel ever drifts farther from its picture than that.
+void keepShownWhereClose(Bitmap& mapped,
+                         const Bitmap& picture,
+                         const Bitmap& shown,
+                         const std::vector<PaletteEntry>& palette,
+                         int slack)
+{
+    const auto distance = [&](const std::uint8_t* p, int index) {
+        const PaletteEntry c = palette[index];
+        const int db = p[0] - blueOf(c), dg = p[1] - greenOf(c), dr = p[2] - redOf(c);
+        return db * db + dg * dg + dr * dr;
+    };
+    for (int y = 0; y < mapped.height(); ++y) {
+        std::uint8_t* m = mapped.scanLine(y);
+        const std::uint8_t* s = shown.scanLine(y);
+        const std::uint8_t* p = picture.scanLine(y);
+        for (int x = 0; x < mapped.width(); ++x, p += 3)
+            if (m[x] != s[x] && distance(p, s[x]) <= std::max(distance(p, m[x]), slack))
+                m[x] = s[x];
+    }
+}
+
 // Colour-map optimisation: entries no frame shows are dropped and the rest
 // sorted by how often they are seen, so the table is as small as it can be.
 void optimiseColourMap(std::vector<GifFrame>& frames, std::vector<PaletteEntry>& palette, int& transparent)
@@ -186,8 +213,7 @@ void optimiseColourMap(std::vector<GifFrame>& frames, std::vector<PaletteEntry>&
 // out in order, each as soon as it is mapped, so that the file is written
 // beside the mapping. The caller's thread maps pictures too while it waits.
 // Each frame's dithering depends on that picture alone: the frames are the
-// same whatever the order in which the threads finish. Each 24-bit picture is
-// released as soon as its frame is mapped.
+// same whatever the order in which the threads finish.
 class ParallelRemap {
 public:
     ParallelRemap(SharedPaletteQuantizer& shared, std::vector<Bitmap>& pictures)
@@ -222,6 +248,7 @@ public:
     // Frame i, taken in order 0, 1, 2, ...; rethrows the failure to map it.
     // A failure stops the mapping of pictures not yet started; all of them
     // come after the failed frame, so the caller meets the failure first.
+    // The picture it was mapped from stays in `pictures` for the caller.
     Bitmap take(int i)
     {
         while (!isDone(i) && mapNext()) {
@@ -254,7 +281,6 @@ private:
         std::exception_ptr error;
         try {
             mapped = m_shared.remap(m_pictures[i]);
-            m_pictures[i] = Bitmap{};
         } catch (...) {
             error = std::current_exception();
         }
@@ -349,6 +375,10 @@ SaveResult GifAnimation::saveSharedPalette(const std::string& path)
         Bitmap previous;
         for (int i = 0; i < count; ++i) {
             Bitmap current = mapping.take(i);
+            if (i > 0) {
+                keepShownWhereClose(current, pictures[i], previous, table, kKeepShownDistance);
+                pictures[i - 1] = Bitmap{}; // no longer needed
+            }
             GifFrame frame = optimisedFrame(current, i == 0 ? nullptr : &previous, transparent);
             frame.delayHundredths = m_frames[i].delay;
             frame.graphicControl = true;

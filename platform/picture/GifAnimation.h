@@ -2,7 +2,8 @@
 // gets a delay; the first also carries the looping extension (count 0, for
 // ever). At the end the frames are reduced to one palette and optimised:
 // each frame after the first is cropped to the rectangle that changed, and
-// pixels that did not change inside it become transparent.
+// pixels that did not change inside it become transparent ("Best" also
+// keeps the colour on screen where it is already close to the picture).
 #pragma once
 
 #include "platform/bitmap/Bitmap.h"
@@ -24,6 +25,17 @@ enum class GifQuality {
 
 class GifAnimation {
 public:
+    // "Best" maps without dithering (which costs closeness, and makes the
+    // pixels of still areas change from frame to frame) and lets runs of one
+    // index go on through grain, up to this squared RGB distance farther than
+    // the nearest entry (see SharedPaletteQuantizer).
+    static constexpr int kBestRunSlack = 4;
+    // A pixel of a "Best" frame keeps the colour already on screen, and is
+    // left transparent, while that colour lies within this squared RGB
+    // distance of the picture's (about 6 in each channel), or no farther than
+    // the frame's own entry.
+    static constexpr int kKeepShownDistance = 100;
+
     explicit GifAnimation(GifQuality quality);
     ~GifAnimation();
     GifAnimation(const GifAnimation&) = delete;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/bitmap/Bitmap.h"
+#include "platform/picture/Palette.h"
 #include "platform/picture/PictureTypes.h"
 
 #include <cstdint>
@@ -14,11 +15,13 @@ namespace framory {
 
 // What a writer gets: the picture (any depth), an optional alpha plane
 // (width × height bytes, top row first, 0 = fully transparent; empty when the
-// picture is opaque) and the save parameters.
+// picture is opaque), the save parameters and, for a picture of a numbered
+// series, its place in the series whose palettes it shares.
 struct WriteRequest {
     const Bitmap& picture;
     const std::vector<std::uint8_t>& alpha;
     const SaveParams& params;
+    SeriesPlace series = {};
 };
 
 class ImageWriter {

@@ -30,7 +30,7 @@ const Bitmap& prepared(const WriteRequest& request, int depth, Bitmap& holder)
         holder = toBgr24(request.picture);
         return holder;
     }
-    holder = toIndexed(request.picture, depth);
+    holder = toIndexed(request.picture, depth, request.series);
     return holder;
 }
 

@@ -61,9 +61,11 @@ void PictureComponent::reduceToMonochrome(Dither dither)
     m_bitmap = std::move(mono); // the alpha plane keeps its size, so it stays
 }
 
-SaveResult PictureComponent::save(const std::string& path, const std::function<void()>& beforeRename) const
+SaveResult PictureComponent::save(const std::string& path,
+                                  const std::function<void()>& beforeRename,
+                                  const SeriesPlace& series) const
 {
-    return savePicture(path, WriteRequest{m_bitmap, m_alpha, m_params}, beforeRename);
+    return savePicture(path, WriteRequest{m_bitmap, m_alpha, m_params, series}, beforeRename);
 }
 
 } // namespace framory

@@ -49,7 +49,11 @@ public:
     // beforeRename runs once the file is complete under a temporary name,
     // right before it takes its own (writers working side by side use it to
     // let their files appear in order).
-    SaveResult save(const std::string& path, const std::function<void()>& beforeRename = {}) const;
+    // A picture of a numbered series names its place in the series, whose
+    // palettes it shares when its format has one.
+    SaveResult save(const std::string& path,
+                    const std::function<void()>& beforeRename = {},
+                    const SeriesPlace& series = {}) const;
 
 private:
     Bitmap m_bitmap;

@@ -91,7 +91,7 @@ void PictureWriteQueue::work()
         };
         SaveResult result;
         try {
-            result = job.picture.save(job.path, waitForTurn);
+            result = job.picture.save(job.path, waitForTurn, SeriesPlace{&m_palettes, job.turn});
         } catch (const std::exception& e) {
             result = SaveResult::failure(e.what());
         } catch (...) {

@@ -1,9 +1,11 @@
 // Writing pictures on worker threads, so that a conversion run can decode
-// the next frames while the last pictures are encoded and written. Each
-// picture is written exactly as PictureComponent::save would write it on
-// the calling thread; several workers encode side by side, but the files
-// take their names in the order the pictures were queued, and outcomes
-// come back in that order.
+// the next frames while the last pictures are encoded and written. The
+// pictures of one queue are one series: pictures reduced to a palette share
+// the series' palettes (SeriesPalette), and are otherwise written exactly as
+// PictureComponent::save would write them on the calling thread. Several
+// workers encode side by side, but the files take their names in the order
+// the pictures were queued, outcomes come back in that order, and the files
+// are the same whichever worker is faster.
 #pragma once
 
 #include "platform/picture/PictureComponent.h"
@@ -75,6 +77,7 @@ private:
     std::uint64_t m_namingTurn = 0; // the picture whose file may take its name now
     std::vector<Written> m_finished;
     std::vector<Bitmap> m_spares;
+    SeriesPalette m_palettes; // places are the pictures' turns
     bool m_ending = false;
     std::vector<std::thread> m_workers;
 };

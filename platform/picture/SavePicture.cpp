@@ -57,6 +57,16 @@ std::unique_ptr<ImageWriter> writerForExtension(std::string_view extension)
 
 SaveResult savePicture(const std::string& path, const WriteRequest& request, const std::function<void()>& beforeRename)
 {
+    // Whatever happens to this picture, and whether or not its format has a
+    // palette, the pictures after it in its series must not wait for it.
+    struct PassPlace {
+        const SeriesPlace& series;
+        ~PassPlace()
+        {
+            if (series.series)
+                series.series->pass(series.place);
+        }
+    } passPlace{request.series};
     const std::string ext = lowerExtension(path);
     const auto writer = writerForExtension(ext);
     if (!writer)

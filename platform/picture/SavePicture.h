@@ -18,7 +18,8 @@ std::unique_ptr<ImageWriter> writerForExtension(std::string_view extension);
 // Writes the picture to `path` with the writer its extension names. The file
 // appears complete or not at all; a failure gives the reason.
 // beforeRename runs once the picture is complete in its temporary file,
-// right before it takes its name.
+// right before it takes its name. A picture of a series (request.series)
+// has its place passed when the save ends, however it ends.
 SaveResult savePicture(const std::string& path,
                        const WriteRequest& request,
                        const std::function<void()>& beforeRename = {});

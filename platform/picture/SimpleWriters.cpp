@@ -81,7 +81,8 @@ std::vector<std::uint8_t> BmpWriter::encode(const WriteRequest& request) const
     requirePicture(request.picture);
     const int depth = request.params.requestedDepth();
     Bitmap holder;
-    const Bitmap& pic = depth == 24 ? as24(request.picture, holder) : (holder = toIndexed(request.picture, depth));
+    const Bitmap& pic =
+        depth == 24 ? as24(request.picture, holder) : (holder = toIndexed(request.picture, depth, request.series));
     const int w = pic.width(), h = pic.height();
     if (m_os2 && (w > 0xFFFF || h > 0xFFFF))
         throw WriteError("an OS/2 bitmap cannot be larger than 65535 x 65535");
@@ -140,7 +141,8 @@ void TgaWriter::write(const WriteRequest& request, const std::string& path) cons
     const int depth = request.params.requestedDepth();
     const bool rle = request.params.targaRle;
     Bitmap holder;
-    const Bitmap& pic = depth == 24 ? as24(request.picture, holder) : (holder = toIndexed(request.picture, depth));
+    const Bitmap& pic =
+        depth == 24 ? as24(request.picture, holder) : (holder = toIndexed(request.picture, depth, request.series));
     const int w = pic.width(), h = pic.height();
     if (w > 0xFFFF || h > 0xFFFF)
         throw WriteError("a Targa picture cannot be larger than 65535 x 65535");
@@ -200,8 +202,9 @@ std::vector<std::uint8_t> PcxWriter::encode(const WriteRequest& request) const
     requirePicture(request.picture);
     const int depth = request.params.requestedDepth();
     Bitmap holder;
-    const Bitmap& pic = depth == 24 ? as24(request.picture, holder)
-                                    : (holder = toIndexed(request.picture, depth == 1 ? 1 : (depth == 4 ? 4 : 8)));
+    const Bitmap& pic =
+        depth == 24 ? as24(request.picture, holder)
+                    : (holder = toIndexed(request.picture, depth == 1 ? 1 : (depth == 4 ? 4 : 8), request.series));
     const int w = pic.width(), h = pic.height();
     if (w > 0xFFFF || h > 0xFFFF)
         throw WriteError("a PCX picture cannot be larger than 65535 x 65535");

@@ -56,6 +56,42 @@ std::vector<std::uint8_t> coalescedFrames(const std::string& path)
     return {out.begin(), out.end()};
 }
 
+// Pixels of composed frames (packed RGB) that are neither the frame's own
+// colour nor within the keeping distance of the picture, while no farther
+// from it than the own colour: a kept pixel may never stray further.
+int strayPixels(const std::vector<std::uint8_t>& shown,
+                const std::vector<std::uint8_t>& own,
+                const std::vector<std::uint8_t>& pictures)
+{
+    const auto distance = [&](const std::vector<std::uint8_t>& a, std::size_t i) {
+        int sum = 0;
+        for (std::size_t c = i; c < i + 3; ++c)
+            sum += (a[c] - pictures[c]) * (a[c] - pictures[c]);
+        return sum;
+    };
+    int stray = 0;
+    for (std::size_t i = 0; i + 2 < shown.size(); i += 3)
+        if (!std::equal(&shown[i], &shown[i] + 3, &own[i]) &&
+            distance(shown, i) > std::max(distance(own, i), GifAnimation::kKeepShownDistance))
+            ++stray;
+    return stray;
+}
+
+// Each picture mapped on its own to the palette the "Best" animation of all
+// of them shares, as packed RGB.
+std::vector<std::uint8_t> ownBestColours(const std::vector<Bitmap>& pictures)
+{
+    SharedPaletteQuantizer shared(255, false, GifAnimation::kBestRunSlack);
+    for (const Bitmap& b : pictures)
+        shared.addPicture(b);
+    std::vector<std::uint8_t> own;
+    for (const Bitmap& b : pictures) {
+        const auto rgb = packedRgb(toBgr24(shared.remap(b)));
+        own.insert(own.end(), rgb.begin(), rgb.end());
+    }
+    return own;
+}
+
 std::vector<std::uint8_t> webNearest(const Bitmap& b)
 {
     auto rgb = packedRgb(b);
@@ -194,18 +230,13 @@ TEST(PictureGifAnimation, BestFramesMappedInParallelGiveTheSameFileEveryTime)
     for (int i = 0; i < count; ++i)
         pictures.push_back(gradientPicture(w, h, i * 7));
 
-    // What each frame must show: the shared palette, each picture mapped on its own.
-    SharedPaletteQuantizer shared(255, true);
-    for (const Bitmap& b : pictures)
-        shared.addPicture(b);
-    std::vector<std::uint8_t> want;
+    // What each frame must show: the shared palette, each picture mapped on
+    // its own, or a colour already on screen that is close enough.
+    const std::vector<std::uint8_t> own = ownBestColours(pictures);
+    std::vector<std::uint8_t> originals;
     for (const Bitmap& b : pictures) {
-        const Bitmap mapped = shared.remap(b);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const PaletteEntry c = mapped.palette()[mapped.scanLine(y)[x]];
-                want.insert(want.end(), {redOf(c), greenOf(c), blueOf(c)});
-            }
+        const auto rgb = packedRgb(b);
+        originals.insert(originals.end(), rgb.begin(), rgb.end());
     }
 
     std::vector<std::uint8_t> firstFile;
@@ -230,11 +261,58 @@ TEST(PictureGifAnimation, BestFramesMappedInParallelGiveTheSameFileEveryTime)
         const std::vector<std::uint8_t> bytes = fileBytes(path);
         if (run == 0) {
             firstFile = bytes;
-            EXPECT_EQ(coalescedFrames(path), want);
+            const std::vector<std::uint8_t> shown = coalescedFrames(path);
+            ASSERT_EQ(shown.size(), own.size());
+            EXPECT_EQ(strayPixels(shown, own, originals), 0);
         } else {
             EXPECT_EQ(bytes, firstFile) << "save " << run << " differs from the first";
         }
     }
+}
+
+// A still scene whose grain changes from frame to frame: the frames after the
+// first draw only the pixels the grain carries too far (less than half of
+// them), and every pixel on screen stays within the keeping distance of its
+// picture.
+TEST(PictureGifAnimation, BestKeepsWhatIsShownWhereOnlyGrainChanged)
+{
+    const std::string dir = freshDir("gif-grain");
+    const int w = 96, h = 64, count = 6;
+    std::vector<Bitmap> pictures;
+    std::vector<std::uint8_t> originals;
+    std::uint32_t seed = 7;
+    GifAnimation animation(GifQuality::Best);
+    for (int i = 0; i < count; ++i) {
+        Bitmap b = bandPicture(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w * 3; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                std::uint8_t& v = b.scanLine(y)[x];
+                v = static_cast<std::uint8_t>(std::clamp(v + static_cast<int>(seed >> 28) - 8, 0, 255));
+            }
+        animation.addFrame(b, 40);
+        const auto rgb = packedRgb(b);
+        originals.insert(originals.end(), rgb.begin(), rgb.end());
+        pictures.push_back(std::move(b));
+    }
+    const std::string path = dir + "/grain.gif";
+    ASSERT_TRUE(animation.save(path).ok);
+
+    GifPtr gif = readGif(path);
+    ASSERT_TRUE(gif);
+    ASSERT_EQ(gif->ImageCount, count);
+    for (int i = 1; i < count; ++i) {
+        const SavedImage& frame = gif->SavedImages[i];
+        GraphicsControlBlock gcb;
+        ASSERT_EQ(DGifSavedExtensionToGCB(gif.get(), i, &gcb), GIF_OK);
+        const long area = long(frame.ImageDesc.Width) * frame.ImageDesc.Height;
+        const long drawn = std::count_if(frame.RasterBits, frame.RasterBits + area,
+                                         [&](GifByteType index) { return index != gcb.TransparentColor; });
+        EXPECT_LT(drawn, w * h / 2) << "frame " << i; // nearly all without keeping
+    }
+    const std::vector<std::uint8_t> shown = coalescedFrames(path);
+    ASSERT_EQ(shown.size(), originals.size());
+    EXPECT_EQ(strayPixels(shown, ownBestColours(pictures), originals), 0);
 }
 
 TEST(PictureGifAnimation, NothingToWriteOrNowhereToWriteIsReported)

@@ -4,6 +4,8 @@
 #include "platform/picture/PixelFormat.h"
 
 #include <set>
+#include <thread>
+#include <utility>
 
 using namespace framory;
 using namespace picture_test;
@@ -162,4 +164,105 @@ TEST(PicturePalettes, DefaultReductionDepthIsGlobalState)
     setDefaultReductionDepth(1);
     EXPECT_EQ(defaultReductionDepth(), 1);
     setDefaultReductionDepth(8);
+}
+
+namespace {
+
+// A video-like picture: a gradient scene with grain. `scene` 1 lays the
+// colours out in another part of the colour cube, as after a cut.
+Bitmap grainyScene(int scene, int phase, std::uint32_t seed)
+{
+    Bitmap b = gradientPicture(160, 96, phase);
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x) {
+            std::uint8_t* p = b.scanLine(y) + x * 3;
+            if (scene == 1)
+                p[0] = static_cast<std::uint8_t>(255 - std::exchange(p[2], static_cast<std::uint8_t>(p[0] / 2)));
+            for (int c = 0; c < 3; ++c) {
+                seed = seed * 1664525u + 1013904223u;
+                p[c] = static_cast<std::uint8_t>(std::clamp(p[c] + static_cast<int>(seed >> 29) - 4, 0, 255));
+            }
+        }
+    return b;
+}
+
+double reducedPsnr(const Bitmap& reduced, const Bitmap& source)
+{
+    return psnr(packedRgb(toBgr24(reduced)), packedRgb(source));
+}
+
+} // namespace
+
+// A series keeps its palette while the pictures stay alike (grain and motion
+// change nothing), makes a new one at a cut, and a picture of few colours
+// keeps its own colours without disturbing the series' palette. Every picture
+// stays close to the best palette of its own.
+TEST(PicturePalettes, SeriesKeepsItsPaletteUntilACut)
+{
+    enum Expect { NewPalette, Kept, Exact };
+    const struct {
+        Bitmap picture;
+        Expect expect;
+    } rows[] = {
+        {grainyScene(0, 0, 1), NewPalette}, {grainyScene(0, 1, 2), Kept}, {grainyScene(0, 2, 3), Kept},
+        {bandPicture(160, 96), Exact},      {grainyScene(0, 1, 4), Kept}, {grainyScene(1, 0, 5), NewPalette},
+        {grainyScene(1, 1, 6), Kept},
+    };
+    SeriesPalette series;
+    std::vector<PaletteEntry> last;
+    int made = 0;
+    for (std::uint64_t place = 0; place < std::size(rows); ++place) {
+        const auto& row = rows[place];
+        const Bitmap reduced = series.reduce(row.picture, 256, place);
+        ASSERT_EQ(reduced.bitsPerPixel(), 8);
+        EXPECT_LE(reduced.palette().size(), 256u);
+        if (row.expect == Exact) {
+            EXPECT_EQ(packedRgb(toBgr24(reduced)), packedRgb(row.picture)) << "place " << place;
+            EXPECT_EQ(series.palettesMade(), made) << "place " << place;
+            continue;
+        }
+        made += row.expect == NewPalette;
+        EXPECT_EQ(series.palettesMade(), made) << "place " << place;
+        EXPECT_EQ(reduced.palette() == last, row.expect == Kept) << "place " << place;
+        last = reduced.palette();
+        const double own = reducedPsnr(quantize(row.picture, 256, false), row.picture);
+        EXPECT_GT(reducedPsnr(reduced, row.picture), own - 2.0) << "place " << place;
+    }
+}
+
+// Each place chooses after the one before it, whichever thread asks first,
+// so the pictures come out as a series reduced in order gives them; a passed
+// place holds nothing up, and a place is reduced once.
+TEST(PicturePalettes, SeriesChoosesInPlaceOrderWhicheverThreadAsksFirst)
+{
+    const std::vector<Bitmap> pictures = {grainyScene(0, 0, 1), grainyScene(0, 2, 2), grainyScene(1, 0, 3),
+                                          grainyScene(1, 1, 4), grainyScene(0, 3, 5), grainyScene(0, 4, 6)};
+    constexpr std::uint64_t kPassed = 2; // as a picture that failed before its palette
+    SeriesPalette inOrder;
+    std::vector<Bitmap> expected(pictures.size());
+    for (std::uint64_t i = 0; i < pictures.size(); ++i) {
+        if (i == kPassed)
+            inOrder.pass(i);
+        else
+            expected[i] = inOrder.reduce(pictures[i], 256, i);
+    }
+
+    SeriesPalette threaded;
+    std::vector<Bitmap> got(pictures.size());
+    {
+        std::vector<std::jthread> threads;
+        for (std::uint64_t i = pictures.size(); i-- > 0;)
+            threads.emplace_back([&, i] {
+                if (i == kPassed)
+                    threaded.pass(i);
+                else
+                    got[i] = threaded.reduce(pictures[i], 256, i);
+            });
+    }
+    for (std::uint64_t i = 0; i < pictures.size(); ++i) {
+        EXPECT_EQ(got[i].palette(), expected[i].palette()) << "place " << i;
+        EXPECT_EQ(packedRgb(toBgr24(got[i])), packedRgb(toBgr24(expected[i]))) << "place " << i;
+    }
+    EXPECT_EQ(threaded.palettesMade(), inOrder.palettesMade());
+    EXPECT_THROW(threaded.reduce(pictures[0], 256, 0), std::logic_error);
 }

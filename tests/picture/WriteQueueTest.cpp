@@ -31,8 +31,10 @@ TEST(PictureWriteQueue, WritesTheFilesASaveOnTheCallingThreadWritesInQueueOrder)
     // Several formats (one slow quantised picture ahead of quick ones), more
     // pictures than the queue holds, and the component changed right after
     // each submit: with one worker or several, every file must be the one a
-    // direct save of the picture as submitted gives, the outcomes come back
-    // in queue order, and no file takes its name before an earlier one.
+    // direct save of the picture as submitted, in the same series, gives (so
+    // palettes are shared the same whichever worker is faster), the outcomes
+    // come back in queue order, and no file takes its name before an earlier
+    // one.
     struct Case {
         std::string name;
         Bitmap picture;
@@ -61,6 +63,7 @@ TEST(PictureWriteQueue, WritesTheFilesASaveOnTheCallingThreadWritesInQueueOrder)
             EXPECT_EQ(queue.pending(), 0u);
         }
         ASSERT_EQ(outcomes.size(), cases.size());
+        SeriesPalette directSeries;
         struct timespec previous {};
         for (std::size_t i = 0; i < cases.size(); ++i) {
             const Case& c = cases[i];
@@ -74,7 +77,9 @@ TEST(PictureWriteQueue, WritesTheFilesASaveOnTheCallingThreadWritesInQueueOrder)
                 << c.name << " named before the picture ahead of it, " << workers << " workers";
             previous = st.st_ctim;
             const std::string direct = dir + "/direct-" + c.name;
-            ASSERT_TRUE(componentWith(c.picture, c.bits, c.samples, c.quality).save(direct).ok);
+            ASSERT_TRUE(componentWith(c.picture, c.bits, c.samples, c.quality)
+                            .save(direct, {}, SeriesPlace{&directSeries, i})
+                            .ok);
             EXPECT_EQ(fileBytes(queued), fileBytes(direct)) << c.name << ", " << workers << " workers";
         }
     }
