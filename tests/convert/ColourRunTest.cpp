@@ -68,19 +68,20 @@ double Psnr(const QImage& a, const QImage& b)
     return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
-// The picture's 8 x 8 blocks averaged: a palette picture's dither averages
-// out, a wrong colour does not.
+// The picture's 16 x 16 blocks averaged: a palette picture's dither and the
+// bands of a palette without dither average out, a wrong colour does not.
 QImage Blocks(const QImage& image)
 {
-    QImage out(image.width() / 8, image.height() / 8, QImage::Format_RGB888);
+    constexpr int side = 16;
+    QImage out(image.width() / side, image.height() / side, QImage::Format_RGB888);
     for (int by = 0; by < out.height(); ++by)
         for (int bx = 0; bx < out.width(); ++bx)
             for (int c = 0; c < 3; ++c) {
                 int sum = 0;
-                for (int y = 0; y < 8; ++y)
-                    for (int x = 0; x < 8; ++x)
-                        sum += image.constScanLine(by * 8 + y)[(bx * 8 + x) * 3 + c];
-                out.scanLine(by)[bx * 3 + c] = uchar((sum + 32) / 64);
+                for (int y = 0; y < side; ++y)
+                    for (int x = 0; x < side; ++x)
+                        sum += image.constScanLine(by * side + y)[(bx * side + x) * 3 + c];
+                out.scanLine(by)[bx * 3 + c] = uchar((sum + side * side / 2) / (side * side));
             }
     return out;
 }
@@ -158,15 +159,15 @@ TEST_P(ColourRun, EveryPathKeepsTheSourcesColoursAndShape)
             EXPECT_NEAR(MeanLuma(picture), brightness, brightness * 0.1) << path;
         }
     };
-    // Palette pictures: their dither costs more than a decibel of the whole
-    // picture, so their 8 x 8 block averages are compared. There the
-    // palette's own error costs up to 5 dB (as measured on the untagged
-    // clip, whose colours never changed); a wrong matrix or range costs
-    // 8 to 20.
+    // Palette pictures: their palette costs more than a decibel of the whole
+    // picture, so their 16 x 16 block averages are compared. There the
+    // palette's own error costs up to 7 dB (a series' palette is made
+    // without dither; measured on the untagged clip, whose colours never
+    // changed); on the BT.709 clips a wrong matrix or range costs 18 to 22.
     const auto expectCloseInBlocks = [&](const QImage& picture, const char* path) {
         EXPECT_EQ(picture.size(), source.size()) << path;
         if (picture.size() == source.size()) {
-            EXPECT_GE(Psnr(Blocks(picture), Blocks(source)), reachedBlocks - 6.0)
+            EXPECT_GE(Psnr(Blocks(picture), Blocks(source)), reachedBlocks - 7.5)
                 << path << " against ffmpeg's " << reachedBlocks << " dB in blocks";
         }
     };
