@@ -4,6 +4,7 @@
 // names that are not there. Each row runs in a child process with its own
 // offscreen application (HostileSupport.h): a hang in an open() that waits
 // for a pipe's writer is the row's reported outcome, not the table's end.
+#include "HostileMedia.h"
 #include "HostileSupport.h"
 
 #include "app/ProgramStart.h"
@@ -217,9 +218,7 @@ protected:
     static void SetUpTestSuite()
     {
         fs::create_directories(Scratch);
-        const std::string command =
-            std::string("'" FRAMORY_SOURCE_DIR "/tests/hostile/make_hostile_media.sh' '") + Media + "' >/dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        MakeHostileMedia(Media);
     }
 };
 

@@ -3,6 +3,7 @@
 // long for the system, and files that vanish while they are read. Each row
 // runs in a child process (HostileSupport.h): it must neither crash, nor
 // hang, nor allocate for a picture size no decoder will ever deliver.
+#include "HostileMedia.h"
 #include "HostileProbe.h"
 
 #include "app/video/AVProbe.h"
@@ -450,9 +451,7 @@ protected:
     static void SetUpTestSuite()
     {
         fs::create_directories(Scratch);
-        const std::string command =
-            std::string("'" FRAMORY_SOURCE_DIR "/tests/hostile/make_hostile_media.sh' '") + Media + "' >/dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        MakeHostileMedia(Media);
     }
 };
 
