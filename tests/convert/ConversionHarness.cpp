@@ -37,15 +37,21 @@ QString MakeClip(const QString& name, const QString& ffmpegArgs)
     const QString path = dir + QLatin1Char('/') + name;
     if (QFileInfo(path).size() > 0)
         return path;
-    const QString tmp = path + QStringLiteral(".part.") + QFileInfo(name).suffix();
+    // Tests run in parallel and may ask for the same clip: each makes its own
+    // part file, and the one that loses the rename uses the winner's clip.
+    const QString tmp = path + QStringLiteral(".part%1.").arg(QCoreApplication::applicationPid())
+                        + QFileInfo(name).suffix();
     QProcess ff;
     QStringList args = {"-nostdin", "-hide_banner", "-loglevel", "error", "-y"};
     args += QProcess::splitCommand(ffmpegArgs);
     args << tmp;
     ff.start(QStringLiteral("ffmpeg"), args);
     ff.waitForFinished(120000);
-    if (ff.exitCode() != 0 || !QFile::rename(tmp, path))
+    if (ff.exitCode() != 0)
         ADD_FAILURE() << "ffmpeg failed: " << ff.readAllStandardError().toStdString();
+    else if (!QFile::rename(tmp, path) && QFileInfo(path).size() == 0)
+        ADD_FAILURE() << "could not keep the clip " << path.toStdString();
+    QFile::remove(tmp);
     return path;
 }
 

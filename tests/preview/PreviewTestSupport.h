@@ -46,7 +46,8 @@ inline void MakeIndexClip()
     if (QFileInfo(kIndexClip).size() > 0)
         return;
     QDir().mkpath(QFileInfo(kIndexClip).path());
-    const QString tmp = kIndexClip + QStringLiteral(".part.avi");
+    // tests run in parallel: each writes its own part file, the first rename wins
+    const QString tmp = kIndexClip + QStringLiteral(".part%1.avi").arg(QCoreApplication::applicationPid());
     QProcess ff;
     ff.start(QStringLiteral("ffmpeg"),
              {"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
@@ -54,6 +55,7 @@ inline void MakeIndexClip()
               "-c:v", "rawvideo", "-f", "avi", tmp});
     if (ff.waitForFinished(60000) && ff.exitCode() == 0)
         QFile::rename(tmp, kIndexClip);
+    QFile::remove(tmp);
 }
 
 inline void EnsureForms()
