@@ -9,6 +9,7 @@
 #include "app/video/AVProbe.h"
 #include "app/video/FrameScaler.h"
 #include "app/video/FrameSeek.h"
+#include "app/video/PictureCount.h"
 
 #include "platform/picture/GifAnimation.h"
 #include "platform/picture/Palette.h"
@@ -288,11 +289,9 @@ void TRUN_FORM::ReadRunSettings(RunState& run)
     run.key = FormatKey(AnimatedMode(), formatIndex);
     run.animatedGif = run.key == QLatin1String("gif") && formatIndex == 0;
 
-    f.RangeSeconds = double(f.EndTime) / 1000000.0 - double(f.StartTime) / 1000000.0;
+    f.RangeSeconds = framory::RangeSecondsOf(f.StartTime, f.EndTime);
     const double ips = f.IPS->value();
-    f.ImageCount = std::int32_t(RoundEven(f.RangeSeconds * ips));
-    if (f.ImageCount == 0 && f.RangeSeconds > 0 && ips > 0)
-        f.ImageCount = 1; // a range shorter than one picture's time still gives one
+    f.ImageCount = framory::PictureCountOf(f.RangeSeconds, ips);
     f.PictureTime = f.StartTime;
 
     CancelRequested = false;

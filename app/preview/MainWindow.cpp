@@ -11,6 +11,7 @@
 #include "app/preview/SizePresets.h"
 #include "app/preview/TimelineGeometry.h"
 #include "app/video/AVProbe.h"
+#include "app/video/PictureCount.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -531,10 +532,8 @@ void TForm1::ShowTimeInFields(std::int64_t t, QLineEdit* hours, QLineEdit* minut
 
 void TForm1::UpdateImageCount()
 {
-    RangeSeconds = double(EndTime) / 1000000.0 - double(StartTime) / 1000000.0;
-    ImageCount = std::int32_t(RoundEven(RangeSeconds * IPS->value()));
-    if (ImageCount == 0 && RangeSeconds > 0 && IPS->value() > 0)
-        ImageCount = 1; // a range shorter than one picture's time still gives one
+    RangeSeconds = framory::RangeSecondsOf(StartTime, EndTime);
+    ImageCount = framory::PictureCountOf(RangeSeconds, IPS->value());
     total_info->setText(QStringLiteral("Total:%1 Frames.").arg(ImageCount));
     total_info->adjustSize();
 }
