@@ -97,6 +97,9 @@ public:
     // A "Best" animation of more than LongAnimationPixels output pixels in
     // all takes long to finish; false: the run ends before its first picture.
     virtual bool ConfirmLongAnimation() { return true; }
+    // Every picture has been taken and the run was not stopped; an
+    // animation is finished and written next.
+    virtual void PicturesTaken() {}
     // The animation is being finished and written: frame `frame` of
     // `frames` (called with 0 before the first).
     virtual void SavingAnimation(int /*frame*/, int /*frames*/) {}
