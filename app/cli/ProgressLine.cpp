@@ -29,20 +29,25 @@ QString ProgressLineText(const ProgressFigures& f, int columns)
                              : QStringLiteral("--:--");
     const QString figures = QStringLiteral("  %1/%2  %3%  %4 left").arg(done).arg(total).arg(percent, 3).arg(left);
 
-    const int room = std::max(columns - 1, 0);
-    const int barWidth = std::min(40, room - int(figures.size()) - 2 - 12); // keep a little room for the label
-    QString line;
-    if (barWidth >= 10) {
-        const int filled = total > 0 ? int(done * barWidth / total) : 0;
-        line = QLatin1Char('[') + QString(filled, QLatin1Char('#')) + QString(barWidth - filled, QLatin1Char('.')) +
-               QLatin1Char(']');
-    }
-    line += figures;
     QString label = f.label;
     if (f.videosTotal > 1)
         label = QStringLiteral("%1/%2 videos  %3").arg(f.videosDone).arg(f.videosTotal).arg(label);
     if (!label.isEmpty())
-        line += QStringLiteral("  ") + label;
+        label.prepend(QStringLiteral("  "));
+
+    // the bar gives way first, so that the figures and the start of the
+    // label stay in sight on a narrow terminal
+    const int room = std::max(columns - 1, 0);
+    const int barWidth = std::min(40, room - 2 - int(figures.size()) - std::min(int(label.size()), 24));
+    QString line;
+    if (barWidth >= 10) {
+        const int filled = total > 0 ? int(done * barWidth / total) : 0;
+        line = QLatin1Char('[') + QString(filled, QLatin1Char('#')) + QString(barWidth - filled, QLatin1Char('.')) +
+               QLatin1Char(']') + figures;
+    } else {
+        line = figures.mid(2);
+    }
+    line += label;
     if (line.size() > room)
         line = room > 3 ? line.left(room - 3) + QStringLiteral("...") : line.left(room);
     return line;

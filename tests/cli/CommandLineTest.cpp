@@ -18,6 +18,9 @@
 using namespace framory;
 using namespace framory::cli;
 
+// failures show texts as texts
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace {
 
 ParsedCommandLine Parse(const QStringList& args, const QSet<QString>& folders = {})
@@ -173,8 +176,9 @@ TEST(CommandLine, ReadsWhatTheWindowsWouldBeSetTo)
     for (const auto& c : cases) {
         const ParsedCommandLine parsed = Parse(c.args, c.folders);
         SCOPED_TRACE(c.args.join(' ').toStdString());
-        if (parsed.line.action == CommandLine::Action::Convert)
+        if (parsed.line.action == CommandLine::Action::Convert) {
             EXPECT_TRUE(parsed.errors.isEmpty()) << parsed.errors.join('\n').toStdString();
+        }
         c.check(parsed.line);
     }
 }
@@ -242,9 +246,7 @@ TEST(ProgressLine, ShowsDoneOfTotalPercentAndTimeLeft)
     f.total = 120;
     f.elapsedSeconds = 9;
     f.label = QStringLiteral("clip.mp4");
-    EXPECT_EQ(
-        ProgressLineText(f, 80),
-        "[############################......................................]   45/120   37%  0:15 left  clip.mp4");
+    EXPECT_EQ(ProgressLineText(f, 80), "[###############.........................]  45/120   37%  0:15 left  clip.mp4");
     f.videosDone = 3;
     f.videosTotal = 20;
     f.elapsedSeconds = 4000;
@@ -252,14 +254,14 @@ TEST(ProgressLine, ShowsDoneOfTotalPercentAndTimeLeft)
               "  45/120   37%  1:51:07 left  3/20 videos  clip.mp4");
     // nothing to go by yet
     f.done = 0;
-    EXPECT_TRUE(ProgressLineText(f, 100).contains(QStringLiteral("0/120    0%  --:-- left")));
-    // a narrow terminal loses the bar, then the end of the line, never wraps
+    EXPECT_TRUE(ProgressLineText(f, 100).contains(QStringLiteral("]  0/120    0%  --:-- left")));
+    // a narrow terminal loses the bar, then the end of the line; it never wraps
     f.done = 120;
+    EXPECT_EQ(ProgressLineText(f, 60), "120/120  100%  0:00 left  3/20 videos  clip.mp4");
+    EXPECT_EQ(ProgressLineText(f, 40), "120/120  100%  0:00 left  3/20 video...");
     for (int columns : {100, 60, 40, 20, 3, 0}) {
         const QString line = ProgressLineText(f, columns);
         EXPECT_LE(line.size(), std::max(columns - 1, 0)) << columns;
-        if (columns >= 40)
-            EXPECT_TRUE(line.contains(QStringLiteral("120/120  100%  0:00 left"))) << line.toStdString();
     }
     EXPECT_EQ(DurationText(59.6), "1:00");
     EXPECT_EQ(DurationText(3600), "1:00:00");

@@ -15,6 +15,9 @@
 
 #include <csignal>
 
+// failures show texts as texts
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace {
 
 const QString kCorpus = QStringLiteral(FRAMORY_TEST_DATA_DIR "/corpus/");
