@@ -34,7 +34,7 @@ struct Outcome {
     QString out, err;
 };
 
-Outcome Run(const QStringList& args, const QByteArray& input = {}, const QString& workingFolder = {})
+Outcome RunConvert(const QStringList& args, const QByteArray& input = {}, const QString& workingFolder = {})
 {
     QProcess p;
     if (!workingFolder.isEmpty())
@@ -70,8 +70,8 @@ QList<QJsonObject> JsonObjects(const QString& out)
 TEST(ConvertCommand, ConvertsEveryReadableVideoAndNamesEachOneThatIsNot)
 {
     QTemporaryDir out;
-    const Outcome o = Run({"--json", "--start", "0.5", "--end", "00:00:01.500", "--ips", "2", "-o", out.path(), kNtsc,
-                           kCorpus + "nothere.mp4", kCorrupt, kShort});
+    const Outcome o = RunConvert({"--json", "--start", "0.5", "--end", "00:00:01.500", "--ips", "2", "-o", out.path(),
+                                  kNtsc, kCorpus + "nothere.mp4", kCorrupt, kShort});
     EXPECT_EQ(o.exit, 3) << o.err.toStdString();
     // one line per video that is not converted, naming it and why
     EXPECT_TRUE(o.err.contains(kCorpus + "nothere.mp4: not found\n")) << o.err.toStdString();
@@ -127,9 +127,9 @@ TEST(ConvertCommand, EachOverwritePolicyKeepsOrReplacesAnExistingPicture)
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write("the user's own file");
         }
-        const Outcome o =
-            Run(QStringList{"--json", "--end", "1", "--ips", "2", "-o", out.path()} + c.policy + QStringList{kNtsc},
-                c.answers);
+        const Outcome o = RunConvert(
+            QStringList{"--json", "--end", "1", "--ips", "2", "-o", out.path()} + c.policy + QStringList{kNtsc},
+            c.answers);
         EXPECT_EQ(o.exit, c.exit) << o.err.toStdString();
         QFile f(existing);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -138,8 +138,9 @@ TEST(ConvertCommand, EachOverwritePolicyKeepsOrReplacesAnExistingPicture)
         ASSERT_EQ(reports.size(), 1);
         EXPECT_EQ(reports[0]["files"].toArray().size(), c.written);
         EXPECT_EQ(o.err.contains("exists; overwrite? [y]es, [n]o, [a]ll, [q]uit: "), c.asked) << o.err.toStdString();
-        if (!c.replaced)
+        if (!c.replaced) {
             EXPECT_TRUE(o.err.contains(kNtsc + ": ")) << "a kept file is said: " << o.err.toStdString();
+        }
     }
 }
 
@@ -166,16 +167,16 @@ TEST(ConvertCommand, BadArgumentsAndUnusableFoldersConvertNothing)
          {"framory-convert: cannot make the output folder " + work.path() + "/two/levels: No such file or directory"}},
     };
     for (const auto& c : cases) {
-        const Outcome o = Run(c.args, {}, work.path());
+        const Outcome o = RunConvert(c.args, {}, work.path());
         EXPECT_EQ(o.exit, 2);
         EXPECT_EQ(o.err.split('\n', Qt::SkipEmptyParts), c.lines);
         EXPECT_TRUE(o.out.isEmpty());
         EXPECT_EQ(Files(work.path()), QStringList{"a-file"});
     }
-    const Outcome help = Run({"--help"});
+    const Outcome help = RunConvert({"--help"});
     EXPECT_EQ(help.exit, 0);
     EXPECT_TRUE(help.out.startsWith("Usage: framory-convert [OPTIONS] VIDEO...\n"));
-    const Outcome version = Run({"--version"});
+    const Outcome version = RunConvert({"--version"});
     EXPECT_EQ(version.exit, 0);
     EXPECT_TRUE(version.out.startsWith("framory-convert (Framory) "));
 }
@@ -183,8 +184,8 @@ TEST(ConvertCommand, BadArgumentsAndUnusableFoldersConvertNothing)
 TEST(ConvertCommand, SeveralAtOnceIntoAFolderGivenLastAsCpTakesIt)
 {
     QTemporaryDir out;
-    const Outcome o = Run({"--jobs", "3", "--ips", "1", "--format", "png", "--width", "80", kNtsc, kShort,
-                           kCorpus + "clip160x120_25fps_10.9s.avi", out.path()});
+    const Outcome o = RunConvert({"--jobs", "3", "--ips", "1", "--format", "png", "--width", "80", kNtsc, kShort,
+                                  kCorpus + "clip160x120_25fps_10.9s.avi", out.path()});
     EXPECT_EQ(o.exit, 0) << o.err.toStdString();
     EXPECT_TRUE(o.err.isEmpty()) << o.err.toStdString();
     // 3 + 1 + 11 pictures, each video with its own counter width
@@ -220,7 +221,7 @@ TEST(ConvertCommand, ProgressIsDrawnOnATerminalOnly)
     EXPECT_FALSE(quiet.contains("\r")) << quiet.toStdString();
     EXPECT_TRUE(quiet.isEmpty()) << quiet.toStdString();
 
-    const Outcome piped = Run({"--ips", "5", "-o", out.path(), "--overwrite=always", kNtsc});
+    const Outcome piped = RunConvert({"--ips", "5", "-o", out.path(), "--overwrite=always", kNtsc});
     EXPECT_EQ(piped.exit, 0);
     EXPECT_TRUE(piped.err.isEmpty()) << piped.err.toStdString();
     EXPECT_FALSE(piped.out.contains('\r'));
