@@ -47,20 +47,38 @@ void Complain(const QString& text) { Say(stderr, QStringLiteral("framory-convert
 
 QString SystemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
-// The output folder, made when missing (one level, as the conversion window
-// makes its folder); empty, with the reason said, when it cannot be used.
+// Makes `folder` and any missing folder above it; 0, or the system's error
+// number for the first one that cannot be made.
+int MakeFolderAndParents(const QByteArray& folder)
+{
+    for (qsizetype slash = folder.indexOf('/', 1);; slash = folder.indexOf('/', slash + 1)) {
+        const QByteArray part = slash < 0 ? folder : folder.left(slash);
+        struct stat st {};
+        if (::stat(part.constData(), &st) != 0) {
+            if (errno != ENOENT || ::mkdir(part.constData(), 0777) != 0)
+                return errno;
+        } else if (!S_ISDIR(st.st_mode)) {
+            return ENOTDIR;
+        }
+        if (slash < 0)
+            return 0;
+    }
+}
+
+// The output folder, made with its parents when missing (so that a script
+// can name one folder per video under a new one); empty, with the reason
+// said, when it cannot be used.
 QString PrepareOutputFolder(const QString& given)
 {
     const QString folder = QFileInfo(given).absoluteFilePath();
     const QByteArray name = QFile::encodeName(folder);
     struct stat st {};
-    if (::stat(name.constData(), &st) != 0) {
-        if (errno != ENOENT || ::mkdir(name.constData(), 0777) != 0) {
-            Complain(QStringLiteral("cannot make the output folder %1: %2").arg(given, SystemError(errno)));
-            return QString();
-        }
-    } else if (!S_ISDIR(st.st_mode)) {
+    if (::stat(name.constData(), &st) == 0 && !S_ISDIR(st.st_mode)) {
         Complain(QStringLiteral("the output %1 is not a folder").arg(given));
+        return QString();
+    }
+    if (const int error = MakeFolderAndParents(name)) {
+        Complain(QStringLiteral("cannot make the output folder %1: %2").arg(given, SystemError(error)));
         return QString();
     }
     if (::access(name.constData(), W_OK | X_OK) != 0) {

@@ -69,8 +69,10 @@ QList<QJsonObject> JsonObjects(const QString& out)
 
 TEST(ConvertCommand, ConvertsEveryReadableVideoAndNamesEachOneThatIsNot)
 {
-    QTemporaryDir out;
-    const Outcome o = RunConvert({"--json", "--start", "0.5", "--end", "00:00:01.500", "--ips", "2", "-o", out.path(),
+    QTemporaryDir made;
+    // a missing output folder is made, with its parents
+    const QString outPath = made.path() + "/stills/new";
+    const Outcome o = RunConvert({"--json", "--start", "0.5", "--end", "00:00:01.500", "--ips", "2", "-o", outPath,
                                   kNtsc, kCorpus + "nothere.mp4", kCorrupt, kShort});
     EXPECT_EQ(o.exit, 3) << o.err.toStdString();
     // one line per video that is not converted, naming it and why
@@ -78,7 +80,7 @@ TEST(ConvertCommand, ConvertsEveryReadableVideoAndNamesEachOneThatIsNot)
     EXPECT_TRUE(o.err.contains(kCorrupt + ": not a video FFmpeg can read")) << o.err.toStdString();
     EXPECT_EQ(o.err.count(QLatin1Char('\n')), 2) << o.err.toStdString();
     // 0.5 s to 1.5 s at 2 a second; the short clip ends at 0.92 s: one picture
-    EXPECT_EQ(Files(out.path()),
+    EXPECT_EQ(Files(outPath),
               (QStringList{"clip160x120_25fps_0.9s0.jpg", "h264_ntsc_160x1200.jpg", "h264_ntsc_160x1201.jpg"}));
 
     const QList<QJsonObject> reports = JsonObjects(o.out);
@@ -90,9 +92,9 @@ TEST(ConvertCommand, ConvertsEveryReadableVideoAndNamesEachOneThatIsNot)
     EXPECT_EQ(ntsc["status"].toString(), "written");
     EXPECT_EQ(ntsc["total"].toInt(), 2);
     EXPECT_EQ(ntsc["written"].toInt(), 2);
-    EXPECT_EQ(ntsc["folder"].toString(), out.path());
+    EXPECT_EQ(ntsc["folder"].toString(), outPath);
     EXPECT_EQ(ntsc["files"].toArray().size(), 2);
-    EXPECT_EQ(ntsc["files"].toArray().at(1).toString(), out.path() + "/h264_ntsc_160x1201.jpg");
+    EXPECT_EQ(ntsc["files"].toArray().at(1).toString(), outPath + "/h264_ntsc_160x1201.jpg");
     EXPECT_EQ(byVideo.value(kShort)["total"].toInt(), 1);
     EXPECT_EQ(byVideo.value(kCorpus + "nothere.mp4")["status"].toString(), "not-opened");
     EXPECT_EQ(byVideo.value(kCorpus + "nothere.mp4")["error"].toString(), "not found");
@@ -163,8 +165,6 @@ TEST(ConvertCommand, BadArgumentsAndUnusableFoldersConvertNothing)
         {{"-o", plainFile, kNtsc}, {"framory-convert: the output " + plainFile + " is not a folder"}},
         {{"-o", plainFile + "/sub", kNtsc},
          {"framory-convert: cannot make the output folder " + plainFile + "/sub: Not a directory"}},
-        {{"-o", work.path() + "/two/levels", kNtsc},
-         {"framory-convert: cannot make the output folder " + work.path() + "/two/levels: No such file or directory"}},
     };
     for (const auto& c : cases) {
         const Outcome o = RunConvert(c.args, {}, work.path());
