@@ -46,6 +46,15 @@ help="$work/usr/lib/framory/Framory HELP.CHM"
 [ -f "$help" ] && [ "$(head -c 4 "$help")" = ITSF ] ||
   fail "the help file is not reachable from /usr/lib/framory without /usr/share/doc"
 
+# The command line stays a tool for machines without a desktop: it links no
+# Qt Widgets or Gui library, and /usr/bin leads to it.
+convert=$work/usr/lib/framory/framory-convert
+[ -x "$convert" ] && [ "$(readlink "$work/usr/bin/framory-convert")" = ../lib/framory/framory-convert ] ||
+  fail "framory-convert is not installed as /usr/bin/framory-convert -> ../lib/framory/framory-convert"
+if readelf -d "$convert" | grep -E 'NEEDED.*libQt6(Widgets|Gui)'; then
+  fail "framory-convert links a Qt Widgets or Gui library"
+fi
+
 # No package is named twice in Depends.
 dup=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/^ *//; s/[ (].*//' | sort | uniq -d)
 [ -z "$dup" ] || fail "Depends names a package twice: $dup"

@@ -136,5 +136,7 @@ int main(int argc, char** argv)
                          }};
     const std::vector<VideoReport> reports = ConvertAll(context);
     display.Clear();
+    // the libraries' log lines that other threads posted (FRAMORY_DEBUG_LOG)
+    QCoreApplication::processEvents();
     return ExitStatusOf(reports, interrupted);
 }
