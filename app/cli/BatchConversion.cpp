@@ -58,7 +58,6 @@ VideoReport ConvertVideo(BatchContext& context, int index)
     settings.positionUs = video->positionUs;
     TerminalHost host(context, index);
     report.result = Convert(*video->probe, settings, host);
-    context.display.Finished(index);
     JudgeRun(report);
     return report;
 }
@@ -72,6 +71,7 @@ std::vector<VideoReport> ConvertAll(BatchContext& context)
     auto work = [&] {
         for (int i = next++; i < count && !context.stop; i = next++) {
             VideoReport report = ConvertVideo(context, i);
+            context.display.Finished(i);
             const std::lock_guard guard(reporting);
             if (context.reported)
                 context.reported(report);

@@ -472,7 +472,8 @@ QString HelpText()
     text += QStringLiteral(
         "\nExit status:\n"
         "  0  every picture of every video was written\n"
-        "  1  some pictures were not written (failed, or kept because the file existed)\n"
+        "  1  some pictures were not written (failed, kept because the file existed, stopped at a question,\n"
+        "     or the range lies outside a video)\n"
         "  2  bad arguments, or the output folder cannot be used: nothing was converted\n"
         "  3  a video could not be opened (not found, unreadable, no video in it); the others were converted\n"
         "  130  interrupted; the pictures written so far are whole\n");

@@ -2,11 +2,14 @@
 
 #include <QDir>
 
-#include <cstring>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace framory::cli {
 
-OverwritePrompt::OverwritePrompt(std::FILE* answers, ProgressDisplay& display, std::atomic<bool>& stopAll)
+OverwritePrompt::OverwritePrompt(int answers, ProgressDisplay& display, std::atomic<bool>& stopAll)
     : answers_(answers), display_(display), stopAll_(stopAll)
 {
 }
@@ -30,26 +33,57 @@ Answer OverwritePrompt::Ask(const QString& file)
     const std::lock_guard guard(lock_);
     if (yesToAll_)
         return Answer::YesToAll;
-    if (inputEnded_ || stopAll_)
+    if (stopAll_)
+        return Answer::Cancel;
+    if (endOfInput_ && unread_.empty())
         return Answer::No;
-    display_.Clear();
+    display_.Hold();
+    const Answer answer = AskOnTerminal(file);
+    display_.Resume();
+    return answer;
+}
+
+std::optional<std::string> OverwritePrompt::ReadLine()
+{
+    // A blocked read would not notice Ctrl-C, whose signal may reach another
+    // of the threads: the input is polled, and the stop looked at between.
+    constexpr std::size_t kLongestLine = 4096;
+    for (;;) {
+        const std::size_t end = unread_.find('\n');
+        if (end != std::string::npos || (endOfInput_ && !unread_.empty()) || unread_.size() > kLongestLine) {
+            const std::string line = unread_.substr(0, end);
+            unread_.erase(0, end == std::string::npos ? std::string::npos : end + 1);
+            return line;
+        }
+        if (endOfInput_ || stopAll_)
+            return std::nullopt;
+        pollfd waiting{answers_, POLLIN, 0};
+        if (::poll(&waiting, 1, 200) <= 0)
+            continue;
+        char chunk[512];
+        const ssize_t got = ::read(answers_, chunk, sizeof chunk);
+        if (got > 0)
+            unread_.append(chunk, std::size_t(got));
+        else if (got == 0 || (errno != EINTR && errno != EAGAIN))
+            endOfInput_ = true;
+    }
+}
+
+Answer OverwritePrompt::AskOnTerminal(const QString& file)
+{
     for (;;) {
         std::fprintf(stderr, "framory-convert: %s exists; overwrite? [y]es, [n]o, [a]ll, [q]uit: ",
                      qPrintable(QDir::toNativeSeparators(file)));
         std::fflush(stderr);
-        char line[256];
-        if (!std::fgets(line, sizeof line, answers_)) {
+        const std::optional<std::string> line = ReadLine();
+        if (!line) {
             std::fputs("\n", stderr);
-            inputEnded_ = true;
+            // Ctrl-C at the question: stop
+            if (stopAll_)
+                return Answer::Cancel;
             return Answer::No;
         }
-        // the rest of an overlong line is no second answer
-        if (!std::strchr(line, '\n')) {
-            int c;
-            while ((c = std::fgetc(answers_)) != EOF && c != '\n') {
-            }
-        }
-        const auto answer = AnswerOfLine(QString::fromLocal8Bit(line));
+        const auto answer = AnswerOfLine(QString::fromLocal8Bit(*line));
         if (!answer)
             continue;
         if (*answer == Answer::YesToAll)

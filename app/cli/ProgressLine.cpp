@@ -119,6 +119,21 @@ void ProgressDisplay::Clear()
     ClearLocked();
 }
 
+void ProgressDisplay::Hold()
+{
+    const std::lock_guard guard(lock_);
+    ClearLocked();
+    held_ = true;
+}
+
+void ProgressDisplay::Resume()
+{
+    const std::lock_guard guard(lock_);
+    held_ = false;
+    if (on_ && !running_.empty())
+        DrawLocked(true);
+}
+
 void ProgressDisplay::ClearLocked()
 {
     if (!drawn_)
@@ -134,7 +149,7 @@ void ProgressDisplay::DrawLocked(bool force)
     const auto now = steady_clock::now();
     // a terminal redrawn for every picture of a fast run costs more than the
     // pictures do
-    if (!force && now - lastDraw_ < milliseconds(100))
+    if (held_ || (!force && now - lastDraw_ < milliseconds(100)))
         return;
     lastDraw_ = now;
     ProgressFigures f;

@@ -43,8 +43,12 @@ public:
     void Finished(int video);
     // Writes a whole line to `stream` with the bar out of its way.
     void Say(std::FILE* stream, const QString& line);
-    // Takes the bar off the screen (before a question, and at the end).
+    // Takes the bar off the screen (at the end).
     void Clear();
+    // Takes the bar off the screen and keeps it off until Resume(), while
+    // a question waits for its answer on the line.
+    void Hold();
+    void Resume();
 
 private:
     struct Running {
@@ -63,6 +67,7 @@ private:
     std::int64_t finishedDone_ = 0, finishedTotal_ = 0;
     int videosDone_ = 0;
     bool drawn_ = false;
+    bool held_ = false;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point lastDraw_{};
 };

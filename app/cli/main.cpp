@@ -30,11 +30,21 @@ std::atomic<bool> stopWanted{false};
 std::atomic<bool> interrupted{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-extern "C" void AskToStop(int signal)
+extern "C" void AskToStop(int)
 {
     interrupted = true;
     stopWanted = true;
-    std::signal(signal, SIG_DFL);
+}
+
+// Without SA_RESTART, so that a question waiting for its answer is cut
+// short too; the handler goes after its first call.
+void StopOnSignal(int signal)
+{
+    struct sigaction action {};
+    action.sa_handler = AskToStop;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
 }
 
 void Say(std::FILE* stream, const QString& text)
@@ -122,10 +132,10 @@ int main(int argc, char** argv)
         return ExitVideoNotOpened;
     }
 
-    std::signal(SIGINT, AskToStop);
-    std::signal(SIGTERM, AskToStop);
+    StopOnSignal(SIGINT);
+    StopOnSignal(SIGTERM);
     ProgressDisplay display(stderr, !line.quiet && ::isatty(STDERR_FILENO), int(line.videos.size()));
-    OverwritePrompt prompt(stdin, display, stopWanted);
+    OverwritePrompt prompt(STDIN_FILENO, display, stopWanted);
     BatchContext context{line, folder, display, prompt, stopWanted, [&](const VideoReport& report) {
                              if (line.json)
                                  display.Say(stdout, QString::fromUtf8(JsonLine(report)));

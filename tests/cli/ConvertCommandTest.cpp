@@ -250,3 +250,26 @@ TEST(ConvertCommand, CtrlCStopsAfterThePictureInHandAndLeavesOnlyWholeFiles)
         EXPECT_EQ(QFileInfo(out.path() + "/" + name).size(), 921654) << name.toStdString();
     }
 }
+
+TEST(ConvertCommand, CtrlCAtAnOverwriteQuestionEndsTheCall)
+{
+    QTemporaryDir out;
+    for (const char* name : {"h264_ntsc_160x1200.jpg", "clip160x120_25fps_0.9s0.jpg"}) {
+        QFile f(out.path() + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    // both videos meet an existing file; the input stays open and silent
+    QProcess p;
+    p.start(kProgram, {"--overwrite=ask", "--jobs", "2", "--end", "1", "-o", out.path(), kNtsc, kShort});
+    ASSERT_TRUE(p.waitForStarted());
+    QByteArray err;
+    for (int i = 0; i < 200 && !err.contains("overwrite?"); ++i) {
+        p.waitForReadyRead(100);
+        err += p.readAllStandardError();
+    }
+    ASSERT_TRUE(err.contains("overwrite?")) << err.toStdString();
+    ::kill(pid_t(p.processId()), SIGINT);
+    ASSERT_TRUE(p.waitForFinished(10000)) << "still waiting for an answer";
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 130);
+}
