@@ -5,6 +5,8 @@
 #include "app/shell/Messages.h"
 #include "app/video/AVProbe.h"
 
+#include "platform/picture/PictureFormats.h"
+
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -15,37 +17,25 @@
 #include <QSpinBox>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
-struct SaveType {
-    const char* description;
-    const char* suffix;
-};
-
-constexpr SaveType kSaveTypes[15] = {
-    {"JPEG Bitmap (JPG)", "jpg"},
-    {"CompuServe Bitmap (GIF)", "gif"},
-    {"TIFF Bitmap (TIF)", "tif"},
-    {"PaintBrush (PCX)", "pcx"},
-    {"Portable Network Graphics (PNG)", "png"},
-    {"Windows Bitmap (BMP)", "bmp"},
-    {"OS/2 Bitmap (BMP)", "bmp"},
-    {"Targa Bitmap (TGA)", "tga"},
-    {"Portable PixMap (PXM)", "pxm"},
-    {"Portable PixMap (PPM)", "ppm"},
-    {"Portable GreyMap (PGM)", "pgm"},
-    {"Portable Bitmap (PBM)", "pbm"},
-    {"JPEG2000 (JP2)", "jp2"},
-    {"JPEG2000 Code Stream (J2K)", "j2k"},
-    {"Multipage PCX (DCX)", "dcx"},
-};
+// The capture's save types: the picture formats that have a description.
+std::vector<const framory::PictureFormat*> SaveTypes()
+{
+    std::vector<const framory::PictureFormat*> types;
+    for (const framory::PictureFormat& f : framory::PictureFormats())
+        if (f.description)
+            types.push_back(&f);
+    return types;
+}
 
 constexpr QSize kPreviewSize(160, 120);
 
-QString FilterText(const SaveType& t)
+QString FilterText(const framory::PictureFormat& t)
 {
-    return QStringLiteral("%1 (*.%2)").arg(QLatin1String(t.description), QLatin1String(t.suffix));
+    return QStringLiteral("%1 (*.%2)").arg(QLatin1String(t.description), QLatin1String(t.extension()));
 }
 
 // The picture save dialog lives with the main window and keeps the type the
@@ -60,16 +50,17 @@ QFileDialog* SaveDialog(TForm1* form)
     dialog->setOption(QFileDialog::DontConfirmOverwrite, true); // the program asks itself
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
+    const std::vector<const framory::PictureFormat*> types = SaveTypes();
     QStringList filters;
-    for (const SaveType& t : kSaveTypes)
-        filters << FilterText(t);
+    for (const framory::PictureFormat* t : types)
+        filters << FilterText(*t);
     dialog->setNameFilters(filters);
     dialog->selectNameFilter(filters.at(2));
     dialog->setDefaultSuffix(QStringLiteral("tif"));
-    QObject::connect(dialog, &QFileDialog::filterSelected, dialog, [dialog, filters](const QString& f) {
+    QObject::connect(dialog, &QFileDialog::filterSelected, dialog, [dialog, filters, types](const QString& f) {
         const qsizetype i = filters.indexOf(f);
         if (i >= 0)
-            dialog->setDefaultSuffix(QLatin1String(kSaveTypes[i].suffix));
+            dialog->setDefaultSuffix(QLatin1String(types[std::size_t(i)]->extension()));
     });
     // A preview of the picture to be written, beside the folder view.
     auto* preview = new QLabel(dialog);
@@ -129,10 +120,11 @@ void TForm1::CAP_BUTTONClick()
         const QString fileName = dialog->selectedFiles().constFirst();
         bool write = !fileName.isEmpty();
         if (write && QFileInfo::exists(fileName)) {
-            framory::AskSureAboutFile(this, 0, QFileInfo(fileName).fileName(),
+            const framory::BoxAnswer answer =
+                framory::AskAboutFile(this, framory::BoxButtons::OkCancel, QFileInfo(fileName).fileName(),
                                       QStringLiteral("\ralready exist,overwrite currently file?"));
             QCoreApplication::processEvents();
-            write = !sure_cancel;
+            write = answer != framory::BoxAnswer::Cancel; // the close button overwrites too
         }
         if (write) {
             const framory::SaveResult saved = save_image.save(fileName.toStdString());

@@ -1,7 +1,7 @@
 #include "platform/picture/SavePicture.h"
 
 #include "platform/picture/AtomicFile.h"
-#include "platform/picture/Writers.h"
+#include "platform/picture/PictureFormats.h"
 
 #include <cctype>
 
@@ -21,38 +21,8 @@ std::string lowerExtension(std::string_view path)
 
 std::unique_ptr<ImageWriter> writerForExtension(std::string_view extension)
 {
-    std::string ext = lowerExtension(extension.starts_with('.') ? extension : "." + std::string(extension));
-    if (ext == ".jpg" || ext == ".jpeg")
-        return std::make_unique<JpegWriter>();
-    if (ext == ".bmp")
-        return std::make_unique<BmpWriter>();
-    if (ext == ".gif")
-        return std::make_unique<GifWriter>();
-    if (ext == ".tga")
-        return std::make_unique<TgaWriter>();
-    if (ext == ".tif" || ext == ".tiff")
-        return std::make_unique<TiffWriter>();
-    if (ext == ".pcx")
-        return std::make_unique<PcxWriter>();
-    if (ext == ".dcx")
-        return std::make_unique<DcxWriter>();
-    if (ext == ".png")
-        return std::make_unique<PngWriter>();
-    if (ext == ".ico")
-        return std::make_unique<IcoWriter>();
-    if (ext == ".pbm")
-        return std::make_unique<PnmWriter>(PnmWriter::Kind::Bitmap);
-    if (ext == ".pgm")
-        return std::make_unique<PnmWriter>(PnmWriter::Kind::GreyMap);
-    if (ext == ".ppm")
-        return std::make_unique<PnmWriter>(PnmWriter::Kind::PixMap);
-    if (ext == ".pxm")
-        return std::make_unique<PnmWriter>(PnmWriter::Kind::Any);
-    if (ext == ".jp2")
-        return std::make_unique<Jp2Writer>(false);
-    if (ext == ".j2k")
-        return std::make_unique<Jp2Writer>(true);
-    return nullptr;
+    const PictureFormat* format = PictureFormatOfExtension(extension);
+    return format ? format->makeWriter() : nullptr;
 }
 
 SaveResult savePicture(const std::string& path, const WriteRequest& request, const std::function<void()>& beforeRename)

@@ -11,8 +11,8 @@
 
 namespace framory {
 
-// The writer for an extension (".jpg" or "jpg", any case), or nullptr.
-// Known: jpg jpeg gif tif tiff pcx png bmp tga pxm ppm pgm pbm jp2 j2k dcx ico.
+// The writer for an extension (".jpg" or "jpg", any case), or nullptr; the
+// formats and their extensions are PictureFormats.h's table.
 std::unique_ptr<ImageWriter> writerForExtension(std::string_view extension);
 
 // Writes the picture to `path` with the writer its extension names. The file
