@@ -1,8 +1,10 @@
 #include "app/convert/ConversionWindow.h"
 
 #include "app/assets/Art.h"
+#include "app/convert/MainWindowSettings.h"
 #include "app/convert/SetupIni.h"
 #include "app/preview/MainWindow.h"
+#include "app/shell/ConfirmBox.h"
 #include "app/shell/Messages.h"
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -23,10 +26,9 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSlider>
+#include <QUrl>
 
 TRUN_FORM* RUN_FORM = nullptr;
-bool Converting = false;
-bool CancelRequested = false;
 
 std::function<QString(QWidget*, const QString&)> TRUN_FORM::BrowseForFolder = [](QWidget* parent,
                                                                                  const QString& start) {
@@ -639,4 +641,267 @@ void TRUN_FORM::KivButton2Click()
         return;
     }
     close();
+}
+
+// ---- The run: the engine, with this window as its host ----
+
+namespace {
+
+const QString kOverwrite = QStringLiteral("\ralready exist,overwrite currently file?");
+
+// Lets pending window messages run once, so the Run and close buttons reach
+// their handlers between frames.
+void LetMessagesRun() { QCoreApplication::processEvents(); }
+
+} // namespace
+
+// What the engine's run meets in the windows: the gauge, the questions of
+// the box, the Stop of the Run and close buttons (and of the main window
+// going away).
+class TRUN_FORM::WindowHost : public framory::ConversionHost {
+public:
+    WindowHost(TRUN_FORM& window, const TForm1& main) : w_(window), f_(main) {}
+    ~WindowHost() override
+    {
+        if (waitCursor_)
+            QGuiApplication::restoreOverrideCursor();
+    }
+
+    void Progress(int done, int total) override
+    {
+        // A gauge of 0..0 would turn into a busy indicator; one step is the least.
+        if (done == 0)
+            w_.Gauge1->setRange(0, std::max(1, total));
+        w_.Gauge1->setValue(done);
+    }
+
+    framory::Answer AskOverwrite(const QString& file) override
+    {
+        framory::AskSureAboutFile(&w_, 2, QFileInfo(file).fileName(), kOverwrite);
+        if (sure_cancel)
+            return framory::Answer::Cancel;
+        if (!sure_ok)
+            return framory::Answer::No; // No, or the box closed
+        return sure_yes_all ? framory::Answer::YesToAll : framory::Answer::Yes;
+    }
+
+    bool ConfirmLongAnimation() override
+    {
+        framory::AskSure(&w_, 0,
+                         QStringLiteral("The large size and best quality need more time\r to "
+                                        "conversion.Are you sure to continue?"));
+        LetMessagesRun();
+        return !sure_cancel;
+    }
+
+    void PicturesTaken() override { w_.setEnabled(false); }
+
+    void SavingAnimation(int frame, int frames) override
+    {
+        if (!waitCursor_) {
+            w_.Gauge1->setRange(0, std::max(1, frames - 1));
+            w_.Gauge1->setValue(0);
+            LetMessagesRun();
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            waitCursor_ = true;
+            return;
+        }
+        w_.Gauge1->setValue(frame);
+        LetMessagesRun();
+    }
+
+    // The user's Stop, or the main window going away: either ends the run
+    // after the picture in hand.
+    bool StopWanted() override
+    {
+        if (f_.Closing())
+            w_.CancelRequested = true;
+        return w_.CancelRequested;
+    }
+
+    void LetEventsRun() override { LetMessagesRun(); }
+
+private:
+    TRUN_FORM& w_;
+    const TForm1& f_;
+    bool waitCursor_ = false;
+};
+
+void TRUN_FORM::RunConversion()
+{
+    struct Executing {
+        bool& flag;
+        explicit Executing(bool& f) : flag(f) { flag = true; }
+        ~Executing() { flag = false; }
+    } executing(runExecuting_);
+
+    TForm1& f = *Form1;
+    // The main window keeps the video open until the run lets go of it.
+    TForm1::ProbeUse probeInUse(f);
+    lastRun_ = RunFigures{};
+    Converting = true;
+    // Answers given to an earlier run (or to its closing question) are not
+    // this run's.
+    sure_ok = sure_yes_all = sure_cancel = false;
+
+    QString folder;
+    if (!DestinationReady(folder)) {
+        Converting = false;
+        return;
+    }
+    const framory::ConversionSettings settings = SettingsFromWindows(folder);
+    CancelRequested = false;
+    framory::ConversionResult result;
+    {
+        WindowHost host(*this, f);
+        result = framory::Convert(*f.probe, settings, host);
+    }
+    framory::HandBackToMainWindow(f, settings, result);
+    KeepFigures(result);
+    if (result.declined) {
+        Converting = false;
+        return;
+    }
+    lastRun_.completed = true;
+    if (result.stopped) {
+        // a stopped run still owes the news of pictures it could not write
+        ReportFailures();
+        Converting = false;
+        return;
+    }
+    if (settings.animatedGif && result.cancelled) {
+        LetMessagesRun();
+        Converting = false;
+        setEnabled(true);
+        return;
+    }
+    ReportRun(result);
+    LetMessagesRun();
+    setEnabled(true);
+    Converting = false;
+}
+
+// A chosen folder must be named; a missing one is made, one new level only
+// (missing parents are not made). `folder` is left empty for the video's own.
+bool TRUN_FORM::DestinationReady(QString& folder)
+{
+    if (!RadioButton2->isChecked())
+        return true;
+    folder = Edit1->text();
+    if (folder.isEmpty()) {
+        framory::AskSure(this, 1, QStringLiteral("          Please select output folder!"));
+        return false;
+    }
+    if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder)) {
+        framory::AskSure(this, 1, QStringLiteral("          Error! current path is disabled!"));
+        return false;
+    }
+    return true;
+}
+
+// Everything the run needs, read once from the two windows before its first
+// picture.
+framory::ConversionSettings TRUN_FORM::SettingsFromWindows(const QString& folder) const
+{
+    framory::ConversionSettings s = framory::SettingsFromMainWindow(*Form1);
+    const int formatIndex = ComboBox1->currentIndex();
+    s.formatKey = s.animatedGif ? QStringLiteral("gif") : QLatin1String(framory::SerialFormatAt(formatIndex).key);
+    // the animation is the one entry of its list
+    s.animatedGif = s.animatedGif && formatIndex == 0;
+    s.options = OptionsFromControls();
+    s.gifQuality = RadioButton3->isChecked()   ? framory::GifQuality::Best
+                   : RadioButton4->isChecked() ? framory::GifQuality::General
+                                               : framory::GifQuality::Good;
+    bool ok = false;
+    s.gifDelayMs = ani_delay->text().toInt(&ok);
+    if (!ok)
+        s.gifDelayMs = 50;
+    s.folder = folder;
+    s.overwrite = framory::OverwritePolicy::Ask;
+    return s;
+}
+
+framory::FormatOptions TRUN_FORM::OptionsFromControls() const
+{
+    using Colours = framory::FormatOptions::Colours;
+    framory::FormatOptions o;
+    o.jpegQuality = jpeg_quality->value();
+    o.bmp = bmp_bw->isChecked()    ? Colours::BlackWhite
+            : bmp_bw1->isChecked() ? Colours::BlackWhiteDithered
+            : bmp_16->isChecked()  ? Colours::Sixteen
+            : bmp_256->isChecked() ? Colours::Palette256
+                                   : Colours::TrueColour;
+    o.tga = tga_bw->isChecked()    ? Colours::BlackWhite
+            : tga_256->isChecked() ? Colours::Palette256
+                                   : Colours::TrueColour;
+    o.tgaCompressed = tga_comession->isChecked();
+    o.tif = TIF_BW->isChecked()    ? Colours::BlackWhite
+            : TIF_256->isChecked() ? Colours::Palette256
+                                   : Colours::TrueColour;
+    switch (TIF_COMBOBOX1->currentIndex()) {
+    case 1: o.tifCompression = framory::TiffCompression::Lzw; break;
+    case 2: o.tifCompression = framory::TiffCompression::Jpeg; break;
+    case 3: o.tifCompression = framory::TiffCompression::Zip; break;
+    default: o.tifCompression = framory::TiffCompression::None; break;
+    }
+    o.iconSize = ico_size_16->isChecked() ? 16 : ico_size_64->isChecked() ? 64 : 32;
+    o.icon = ico_16->isChecked() ? Colours::Sixteen : ico_32->isChecked() ? Colours::TrueColour : Colours::Palette256;
+    o.iconTransparent = ico_tc->isChecked();
+    o.iconTransparentColour = IconColour.rgb() & 0xFFFFFF;
+    return o;
+}
+
+void TRUN_FORM::KeepFigures(const framory::ConversionResult& r)
+{
+    lastRun_.written = r.written;
+    lastRun_.failed = r.failed;
+    lastRun_.skipped = r.skipped;
+    lastRun_.started = r.loopReached;
+    lastRun_.stopped = r.stopped;
+    lastRun_.lastError = r.lastError;
+    lastRun_.outputFile = r.lastFile;
+    lastRun_.repeated = r.repeated;
+    lastRun_.repeatedFrom = r.repeatedFromUs;
+}
+
+// Pictures that could not be written are never passed over in silence.
+void TRUN_FORM::ReportFailures()
+{
+    if (lastRun_.failed == 0)
+        return;
+    LetMessagesRun();
+    framory::AskSure(this, 1,
+                     QStringLiteral("   %1 of the pictures could not be written!\r   %2")
+                         .arg(lastRun_.failed)
+                         .arg(lastRun_.lastError));
+}
+
+// The end of a run that was not stopped: failures, repeated frames, and
+// either the news that nothing new was written or the offer to open the
+// destination folder.
+void TRUN_FORM::ReportRun(const framory::ConversionResult& result)
+{
+    ReportFailures();
+    if (lastRun_.repeated > 0) {
+        LetMessagesRun();
+        framory::AskSure(this, 1,
+                         QStringLiteral("   %1 of the pictures repeat the last readable frame:\r   the video "
+                                        "could not be read past %2.")
+                             .arg(lastRun_.repeated)
+                             .arg(TForm1::TimeText(std::max<std::int64_t>(0, lastRun_.repeatedFrom),
+                                                   QStringLiteral("hh:mm:ss:zzz"))));
+    }
+    if (lastRun_.written == 0 && lastRun_.failed == 0 && result.skipped > 0) {
+        // every existing file was kept: there is nothing new to open
+        LetMessagesRun();
+        framory::AskSure(this, 1, QStringLiteral("   Nothing was written: the existing files were kept."));
+    } else if (lastRun_.written > 0 && result.skipped != result.rounds) {
+        LetMessagesRun();
+        framory::AskSure(this, 0,
+                         QStringLiteral("                 Generation process finish!\r         Do you want to "
+                                        "open destination folder?"));
+        if (sure_ok)
+            TForm1::OpenWithShell(
+                QUrl::fromLocalFile(QFileInfo(lastRun_.outputFile).absolutePath() + QLatin1Char('/')));
+    }
 }

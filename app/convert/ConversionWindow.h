@@ -1,12 +1,11 @@
 #pragma once
 // The conversion window: destination, file format and its options, progress
-// and the Run button. The conversion itself runs inside the Run button's
-// handler and reads every option from these controls.
+// and the Run button. The Run button's handler reads the settings from this
+// window and the main window once, and runs the conversion engine with this
+// window as its host (gauge, questions, Stop).
+#include "app/engine/ConversionEngine.h"
 #include "app/shell/KivButton.h"
 #include "app/shell/WindowLook.h"
-
-#include "platform/picture/PictureComponent.h"
-#include "platform/picture/PictureWriteQueue.h"
 
 #include <QColor>
 #include <QDialog>
@@ -29,11 +28,6 @@ class QProgressBar;
 class QRadioButton;
 class QSlider;
 class QWidget;
-
-// A run is in progress: set by the run at its start, true until it returns.
-extern bool Converting;
-// The user asked the running run to stop.
-extern bool CancelRequested;
 
 class TRUN_FORM : public QDialog {
 public:
@@ -110,6 +104,12 @@ public:
     // colour dialog starts from (its last confirmed choice).
     QColor IconColour{Qt::white};
     QColor ColorDialog1Colour{Qt::black};
+
+    // A run is in progress: set by the run at its start, true until it
+    // returns (cleared when the window is activated while no run executes).
+    bool Converting = false;
+    // The user asked the running run to stop.
+    bool CancelRequested = false;
 
     // False for a run driven from the command line (framory-convert): the
     // destination and the format of that run are not the user's choices in
@@ -189,24 +189,15 @@ private:
     void CreateIcoSetup();
     void PaintIconSwatch();
 
-    // The steps of RunConversion, in the order it takes them. RunState
-    // (ConversionRun.cpp) is what one run carries from step to step.
-    struct RunState;
-    enum class Overwrite { Write, Skip, Stop };
-    bool DestinationReady(RunState& run);
-    void ReadRunSettings(RunState& run);
-    bool StartAnimation(RunState& run);
-    void StartWriters(RunState& run);
-    void TakePictures(RunState& run);
-    QString OutputName(const RunState& run, int index) const;
-    Overwrite AskOverwrite(RunState& run, const QString& name);
-    QString TakePicture(RunState& run);
-    QString StorePicture(RunState& run, const QString& name);
-    void CountOutcomes(RunState& run, const QString& failure);
-    void CountWritten(const std::vector<framory::PictureWriteQueue::Written>& done);
-    bool AdvanceToNextPicture(RunState& run);
-    void FinishAnimation(RunState& run);
-    void ReportRun(const RunState& run);
+    // The steps of RunConversion around the engine's run: the destination
+    // checked, the settings read once, the engine run with this window as
+    // its host (WindowHost), the end reported.
+    class WindowHost;
+    bool DestinationReady(QString& folder);
+    framory::ConversionSettings SettingsFromWindows(const QString& folder) const;
+    framory::FormatOptions OptionsFromControls() const;
+    void KeepFigures(const framory::ConversionResult& result);
+    void ReportRun(const framory::ConversionResult& result);
     void ReportFailures();
 
     bool runExecuting_ = false;
@@ -227,19 +218,17 @@ namespace framory {
 void AttachRunButton(TForm1& form);
 
 // The formats of numbered pictures, one row each in the order of the format
-// list: what the list shows, the file suffix, the option group the window
-// shows for it and how those options set the picture's save parameters.
-// The list, the option groups, the settings file's format number and the
-// runs all read this one table (SerialFormats.cpp).
+// list: what the list shows, the file suffix and the option group the window
+// shows for it. The list, the option groups, the settings file's format
+// number and the runs all read this one table (SerialFormats.cpp); how the
+// options set a picture's save parameters is the engine's
+// (app/engine/FormatOptions.h).
 struct SerialFormat {
     const char* listText; // entry of the format list
     const char* key;      // file name suffix, without the dot
     // the window's option group for the format; none for a format whose
     // pictures always take a palette of at most 256 colours
     QGroupBox* TRUN_FORM::*options;
-    // sets the save parameters (and, for some options, the picture) from the
-    // window's option controls, before each picture is written
-    void (*applyOptions)(const TRUN_FORM& window, PictureComponent& picture);
 };
 
 // Every format, in list order.
@@ -247,9 +236,5 @@ std::span<const SerialFormat> SerialFormats();
 
 // The format at a list position; anything out of range gives the first.
 const SerialFormat& SerialFormatAt(int index);
-
-// The format of a file suffix (the runs name their files by it); the first
-// when no format has that suffix.
-const SerialFormat& SerialFormatOfKey(const QString& key);
 
 } // namespace framory

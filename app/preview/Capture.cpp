@@ -1,6 +1,6 @@
 // Capturing the frame on screen to one picture file.
 #include "app/shell/ConfirmBox.h"
-#include "app/preview/OutputEffect.h"
+#include "app/engine/OutputEffect.h"
 #include "app/preview/MainWindow.h"
 #include "app/shell/Messages.h"
 #include "app/video/AVProbe.h"
@@ -118,7 +118,7 @@ void TForm1::CAP_BUTTONClick()
         return;
     }
     QCoreApplication::processEvents();
-    framory::ApplyOutputEffect(save_image, Label11->text());
+    framory::ApplyOutputEffect(save_image, framory::EffectOfName(Label11->text()));
 
     QFileDialog* dialog = SaveDialog(this);
     ShowPreview(dialog, save_image.bitmap());

@@ -70,7 +70,7 @@ void DialogAnswerer::Tick()
             dialog->reject();
         return;
     }
-    if (modal == RUN_FORM && !conversionHandled_ && !Converting) {
+    if (modal == RUN_FORM && !conversionHandled_ && !RUN_FORM->Converting) {
         conversionHandled_ = true;
         if (!OnConversionWindow || !OnConversionWindow(RUN_FORM))
             return;

@@ -28,8 +28,8 @@ clip=$work/motion320x240.avi
 source=$work/source.nut
 ff -i "$clip" -frames:v 100 -c:v rawvideo -f nut "$source"
 
-# Best through the program's own windows; 40 ms a frame, 25 per second
-rm -rf "$work/best"
+# Best, 40 ms a frame, 25 per second
+rm -rf "$work/best"; mkdir -p "$work/best"
 "$convert_bin" "$clip" "$work/best" --start 0 --end 4 --ips 25 --format animgif --gif best --delay 40 | tail -1
 best=$work/best/motion320x240.gif
 

@@ -266,7 +266,9 @@ for clip in $clips; do
         # shellcheck disable=SC2046
         read -r s kb cpu < <(measure "$framory" "$in" "$out" $(framory_args "$job"))
         ft="$ft $s"; fm="$fm $kb"; fc="$fc $cpu"
-        count=$(sed -n 's/^pictures: \([0-9]*\) written.*/\1/p' "$work/out.log")
+        # "VIDEO: N pictures written to FOLDER", "VIDEO: N pictures in FILE.gif"
+        # (older builds: "pictures: N written")
+        count=$(sed -n 's/^pictures: \([0-9]*\) written.*/\1/p; s/.*: \([0-9]*\) pictures\{0,1\} \(written to\|in\) .*/\1/p' "$work/out.log")
         [ -n "$(gif_size "$job")" ] && cp "$(find "$out" -name '*.gif' | head -1)" "$work/framory.gif" 2>/dev/null
         [ -n "${KEEP_OUTPUT:-}" ] && { rm -rf "$cache/out-framory-$clip-$job"; cp -r "$out" "$cache/out-framory-$clip-$job"; }
         [ "$job" = 5 ] && { rm -rf "$work/framory-series"; mv "$out" "$work/framory-series"; }

@@ -309,7 +309,7 @@ private:
 
 } // namespace
 
-GifAnimation::GifAnimation(GifQuality quality) : m_quality(quality), m_depth(defaultReductionDepth()) {}
+GifAnimation::GifAnimation(GifQuality quality) : m_quality(quality) {}
 
 GifAnimation::~GifAnimation() = default;
 

@@ -57,8 +57,6 @@ public:
     int width() const { return m_width; }
     int height() const { return m_height; }
     GifQuality quality() const { return m_quality; }
-    // Reduction depth taken from the global default when the animation was made.
-    int reductionDepth() const { return m_depth; }
 
     // Called with (frame index, frame count) while save() prepares frames.
     void setProgress(std::function<void(int, int)> progress) { m_progress = std::move(progress); }
@@ -76,7 +74,6 @@ private:
     SaveResult saveSharedPalette(const std::string& path);
     SaveResult saveWebPalette(const std::string& path);
     GifQuality m_quality;
-    int m_depth;
     int m_width = 0;
     int m_height = 0;
     std::deque<Pending> m_frames;              // a deque: the feeder reads pictures in place while more arrive

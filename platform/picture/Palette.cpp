@@ -16,8 +16,6 @@
 namespace framory {
 namespace {
 
-std::atomic<int> g_reductionDepth{8};
-
 struct DiffusionTap {
     int dx, dy, weight;
 };
@@ -728,7 +726,5 @@ Bitmap toIndexed(const Bitmap& picture, int depth, const SeriesPlace& series)
     return series.series->reduce(picture, 256, series.place);
 }
 
-int defaultReductionDepth() { return g_reductionDepth.load(); }
-void setDefaultReductionDepth(int bits) { g_reductionDepth.store(std::clamp(bits, 1, 8)); }
 
 } // namespace framory

@@ -130,8 +130,4 @@ struct SeriesPlace {
 // toIndexed(), with an 8-bit palette from the series when there is one.
 Bitmap toIndexed(const Bitmap& picture, int depth, const SeriesPlace& series);
 
-// Colour depth new animations reduce to unless told otherwise (8 at start).
-int defaultReductionDepth();
-void setDefaultReductionDepth(int bits);
-
 } // namespace framory

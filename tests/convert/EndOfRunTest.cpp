@@ -90,9 +90,9 @@ TEST_F(ConversionTest, AStoppedRunStillReportsThePicturesItCouldNotWrite)
     QTimer hand;
     hand.setInterval(1);
     QObject::connect(&hand, &QTimer::timeout, [&] {
-        if (Converting && RUN_FORM->Gauge1->value() >= 5) {
+        if (RUN_FORM->Converting && RUN_FORM->Gauge1->value() >= 5) {
             hand.stop();
-            CancelRequested = true; // as the Run button does during a run
+            RUN_FORM->CancelRequested = true; // as the Run button does during a run
         }
     });
     hand.start();

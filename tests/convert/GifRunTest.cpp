@@ -216,7 +216,7 @@ TEST_F(GifRunTest, AStoppedRunLeavesTheOldFileUntouched)
     QTimer hand;
     hand.setInterval(1);
     QObject::connect(&hand, &QTimer::timeout, [&] {
-        if (Converting && RUN_FORM->Gauge1->value() >= 3) {
+        if (RUN_FORM->Converting && RUN_FORM->Gauge1->value() >= 3) {
             framory::ClickWidget(RUN_FORM->KivButton2); // the close button stops too
             hand.stop();
         }
@@ -246,7 +246,7 @@ TEST_F(GifRunTest, AGifThatCannotBeWrittenIsReportedWhateverTheLastRunWasAnswere
     QTimer hand;
     hand.setInterval(1);
     QObject::connect(&hand, &QTimer::timeout, [&] {
-        if (Converting && RUN_FORM->Gauge1->value() >= 2) {
+        if (RUN_FORM->Converting && RUN_FORM->Gauge1->value() >= 2) {
             hand.stop();
             QDir().rename(out, out + QStringLiteral(".moved"));
         }

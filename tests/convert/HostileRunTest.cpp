@@ -71,7 +71,7 @@ TEST_F(ConversionTest, HostileSurroundingsDuringARunLoseNoPictureSilently)
         QTimer hand;
         hand.setInterval(1);
         QObject::connect(&hand, &QTimer::timeout, [&] {
-            if (Converting && RUN_FORM->Gauge1->value() >= 3) {
+            if (RUN_FORM->Converting && RUN_FORM->Gauge1->value() >= 3) {
                 hand.stop();
                 row.act(video, out);
             }

@@ -155,7 +155,7 @@ TEST_F(ConversionTest, StopFromTheRunButtonEndsAfterTheCurrentPicture)
     QTimer hand;
     hand.setInterval(1);
     QObject::connect(&hand, &QTimer::timeout, [&] {
-        if (Converting && RUN_FORM->Gauge1->value() >= 3) {
+        if (RUN_FORM->Converting && RUN_FORM->Gauge1->value() >= 3) {
             framory::ClickWidget(RUN_FORM->KivButton1);
             hand.stop();
         }
@@ -166,7 +166,7 @@ TEST_F(ConversionTest, StopFromTheRunButtonEndsAfterTheCurrentPicture)
     EXPECT_GE(Files(out).size(), 3);
     EXPECT_LT(Files(out).size(), 250);
     EXPECT_FALSE(Asked(kFinish));
-    EXPECT_FALSE(Converting);
+    EXPECT_FALSE(RUN_FORM->Converting);
 }
 
 // Esc and the window's close request stop a run as the close button does;
@@ -185,7 +185,7 @@ TEST_F(ConversionTest, EscOrClosingTheWindowStopsTheRun)
         QTimer hand;
         hand.setInterval(1);
         QObject::connect(&hand, &QTimer::timeout, [&] {
-            if (Converting && RUN_FORM->Gauge1->value() >= 3) {
+            if (RUN_FORM->Converting && RUN_FORM->Gauge1->value() >= 3) {
                 hand.stop();
                 act();
             }

@@ -158,14 +158,6 @@ TEST(PicturePalettes, OptimalPalettesForOneAndForManyPictures)
     EXPECT_GT(psnr(packedRgb(toBgr24(b)), packedRgb(blue)), 28.0);
 }
 
-TEST(PicturePalettes, DefaultReductionDepthIsGlobalState)
-{
-    EXPECT_EQ(defaultReductionDepth(), 8);
-    setDefaultReductionDepth(1);
-    EXPECT_EQ(defaultReductionDepth(), 1);
-    setDefaultReductionDepth(8);
-}
-
 namespace {
 
 // A video-like picture: a gradient scene with grain. `scene` 1 lays the

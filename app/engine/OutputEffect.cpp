@@ -1,6 +1,5 @@
-#include "app/preview/OutputEffect.h"
+#include "app/engine/OutputEffect.h"
 
-#include "app/assets/EffectTable.h"
 #include "platform/picture/Effects.h"
 
 #include <random>
@@ -18,12 +17,12 @@ std::uint32_t NoiseSeed()
 
 } // namespace
 
-void ApplyOutputEffect(PictureComponent& picture, const QString& effect)
+void ApplyOutputEffect(PictureComponent& picture, Effect effect)
 {
     Bitmap& b = picture.bitmap();
     if (b.isEmpty())
         return;
-    switch (EffectOfName(effect)) {
+    switch (effect) {
     case Effect::None: break;
     case Effect::BlackWhite: picture.reduceToMonochrome(Dither::Nearest); break;
     case Effect::GrayScale: picture.convertToGray(); break;

@@ -1,0 +1,45 @@
+#include "app/convert/MainWindowSettings.h"
+
+#include "app/engine/OutputEffect.h"
+#include "app/preview/MainWindow.h"
+#include "app/video/PictureCount.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+
+namespace framory {
+
+ConversionSettings SettingsFromMainWindow(const TForm1& f)
+{
+    ConversionSettings s;
+    s.video = f.path->text();
+    s.startUs = f.StartTime;
+    s.endUs = f.EndTime;
+    s.picturesPerSecond = f.IPS->value();
+    s.width = f.pic_width->value();
+    s.height = f.pic_height->value();
+    s.videoWidth = f.VideoWidth;
+    s.videoHeight = f.VideoHeight;
+    s.filter = FilterOfIndex(f.ComboBox1->currentIndex());
+    s.effect = EffectOfName(f.Label11->text());
+    s.animatedGif = !f.RadioButton1->isChecked();
+    s.saveParams = f.save_image.params();
+    s.positionUs = f.CurrentPosition;
+    s.frameIntervalUs = f.FrameInterval;
+    return s;
+}
+
+void HandBackToMainWindow(TForm1& f, const ConversionSettings& settings, const ConversionResult& result)
+{
+    f.RangeSeconds = RangeSecondsOf(settings.startUs, settings.endUs);
+    f.ImageCount = result.total;
+    f.PictureTime = result.pictureTimeUs;
+    f.CurrentPosition = result.positionUs;
+    f.save_image.params() = result.saveParams;
+}
+
+} // namespace framory
