@@ -677,21 +677,25 @@ public:
 
     framory::Answer AskOverwrite(const QString& file) override
     {
-        framory::AskSureAboutFile(&w_, 2, QFileInfo(file).fileName(), kOverwrite);
-        if (sure_cancel)
-            return framory::Answer::Cancel;
-        if (!sure_ok)
-            return framory::Answer::No; // No, or the box closed
-        return sure_yes_all ? framory::Answer::YesToAll : framory::Answer::Yes;
+        switch (
+            framory::AskAboutFile(&w_, framory::BoxButtons::OkYesAllNoCancel, QFileInfo(file).fileName(), kOverwrite)) {
+        case framory::BoxAnswer::Ok: return framory::Answer::Yes;
+        case framory::BoxAnswer::YesAll: return framory::Answer::YesToAll;
+        case framory::BoxAnswer::Cancel: return framory::Answer::Cancel;
+        case framory::BoxAnswer::No:
+        case framory::BoxAnswer::Closed: break;
+        }
+        return framory::Answer::No;
     }
 
     bool ConfirmLongAnimation() override
     {
-        framory::AskSure(&w_, 0,
+        const framory::BoxAnswer answer =
+            framory::Ask(&w_, framory::BoxButtons::OkCancel,
                          QStringLiteral("The large size and best quality need more time\r to "
                                         "conversion.Are you sure to continue?"));
         LetMessagesRun();
-        return !sure_cancel;
+        return answer != framory::BoxAnswer::Cancel; // the close button goes on
     }
 
     void PicturesTaken() override { w_.setEnabled(false); }
@@ -740,10 +744,6 @@ void TRUN_FORM::RunConversion()
     TForm1::ProbeUse probeInUse(f);
     lastRun_ = RunFigures{};
     Converting = true;
-    // Answers given to an earlier run (or to its closing question) are not
-    // this run's.
-    sure_ok = sure_yes_all = sure_cancel = false;
-
     QString folder;
     if (!DestinationReady(folder)) {
         Converting = false;
@@ -789,11 +789,11 @@ bool TRUN_FORM::DestinationReady(QString& folder)
         return true;
     folder = Edit1->text();
     if (folder.isEmpty()) {
-        framory::AskSure(this, 1, QStringLiteral("          Please select output folder!"));
+        framory::Ask(this, framory::BoxButtons::Ok, QStringLiteral("          Please select output folder!"));
         return false;
     }
     if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder)) {
-        framory::AskSure(this, 1, QStringLiteral("          Error! current path is disabled!"));
+        framory::Ask(this, framory::BoxButtons::Ok, QStringLiteral("          Error! current path is disabled!"));
         return false;
     }
     return true;
@@ -870,10 +870,10 @@ void TRUN_FORM::ReportFailures()
     if (lastRun_.failed == 0)
         return;
     LetMessagesRun();
-    framory::AskSure(this, 1,
-                     QStringLiteral("   %1 of the pictures could not be written!\r   %2")
-                         .arg(lastRun_.failed)
-                         .arg(lastRun_.lastError));
+    framory::Ask(this, framory::BoxButtons::Ok,
+                 QStringLiteral("   %1 of the pictures could not be written!\r   %2")
+                     .arg(lastRun_.failed)
+                     .arg(lastRun_.lastError));
 }
 
 // The end of a run that was not stopped: failures, repeated frames, and
@@ -884,23 +884,25 @@ void TRUN_FORM::ReportRun(const framory::ConversionResult& result)
     ReportFailures();
     if (lastRun_.repeated > 0) {
         LetMessagesRun();
-        framory::AskSure(this, 1,
-                         QStringLiteral("   %1 of the pictures repeat the last readable frame:\r   the video "
-                                        "could not be read past %2.")
-                             .arg(lastRun_.repeated)
-                             .arg(TForm1::TimeText(std::max<std::int64_t>(0, lastRun_.repeatedFrom),
-                                                   QStringLiteral("hh:mm:ss:zzz"))));
+        framory::Ask(this, framory::BoxButtons::Ok,
+                     QStringLiteral("   %1 of the pictures repeat the last readable frame:\r   the video "
+                                    "could not be read past %2.")
+                         .arg(lastRun_.repeated)
+                         .arg(TForm1::TimeText(std::max<std::int64_t>(0, lastRun_.repeatedFrom),
+                                               QStringLiteral("hh:mm:ss:zzz"))));
     }
     if (lastRun_.written == 0 && lastRun_.failed == 0 && result.skipped > 0) {
         // every existing file was kept: there is nothing new to open
         LetMessagesRun();
-        framory::AskSure(this, 1, QStringLiteral("   Nothing was written: the existing files were kept."));
+        framory::Ask(this, framory::BoxButtons::Ok,
+                     QStringLiteral("   Nothing was written: the existing files were kept."));
     } else if (lastRun_.written > 0 && result.skipped != result.rounds) {
         LetMessagesRun();
-        framory::AskSure(this, 0,
+        const framory::BoxAnswer answer =
+            framory::Ask(this, framory::BoxButtons::OkCancel,
                          QStringLiteral("                 Generation process finish!\r         Do you want to "
                                         "open destination folder?"));
-        if (sure_ok)
+        if (answer == framory::BoxAnswer::Ok)
             TForm1::OpenWithShell(
                 QUrl::fromLocalFile(QFileInfo(lastRun_.outputFile).absolutePath() + QLatin1Char('/')));
     }

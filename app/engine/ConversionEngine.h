@@ -7,6 +7,7 @@
 // its figures come back in a ConversionResult. The conversion window and the
 // command line are two hosts of this one run.
 #include "app/assets/EffectTable.h"
+#include "app/engine/FormatOptions.h"
 #include "app/video/AVProbe.h"
 #include "app/video/SceneCuts.h"
 
@@ -34,24 +35,6 @@ enum class Answer {
     No,       // keep it and go on (an animation, whose one file it is, ends)
     YesToAll, // overwrite it and every later one of this run
     Cancel,   // keep it and end the run
-};
-
-// The options of every picture format; a run uses those of its format.
-struct FormatOptions {
-    enum class Colours { BlackWhite, BlackWhiteDithered, Sixteen, Palette256, TrueColour };
-
-    int jpegQuality = 80; // 1..100
-    // BlackWhite and BlackWhiteDithered reduce each picture to black and
-    // white (nearest colour, or Stucki's dithering) before it is written.
-    Colours bmp = Colours::TrueColour;
-    Colours tga = Colours::TrueColour; // BlackWhite, Palette256 or TrueColour
-    bool tgaCompressed = false;        // run-length encoded
-    Colours tif = Colours::TrueColour; // BlackWhite, Palette256 or TrueColour
-    TiffCompression tifCompression = TiffCompression::None;
-    int iconSize = 32;                              // 16, 32 or 64
-    Colours icon = Colours::Palette256;             // Sixteen, Palette256 or TrueColour
-    bool iconTransparent = false;                   // pixels of iconTransparentColour become transparent
-    std::uint32_t iconTransparentColour = 0xFFFFFF; // 0xRRGGBB
 };
 
 // Which frames become pictures.

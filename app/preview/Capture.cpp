@@ -129,10 +129,11 @@ void TForm1::CAP_BUTTONClick()
         const QString fileName = dialog->selectedFiles().constFirst();
         bool write = !fileName.isEmpty();
         if (write && QFileInfo::exists(fileName)) {
-            framory::AskSureAboutFile(this, 0, QFileInfo(fileName).fileName(),
+            const framory::BoxAnswer answer =
+                framory::AskAboutFile(this, framory::BoxButtons::OkCancel, QFileInfo(fileName).fileName(),
                                       QStringLiteral("\ralready exist,overwrite currently file?"));
             QCoreApplication::processEvents();
-            write = !sure_cancel;
+            write = answer != framory::BoxAnswer::Cancel; // the close button overwrites too
         }
         if (write) {
             const framory::SaveResult saved = save_image.save(fileName.toStdString());

@@ -255,7 +255,7 @@ bool TForm1::TakeVideoFile(const QString& fileName, const QString& previousPath,
     if (!candidate->LoadFile(fileName, QString()) || !ReadVideoFacts(*candidate, facts) ||
         !FirstFrameDecodes(*candidate)) {
         candidate.reset();
-        framory::AskSure(this, 1, RefusalText(fileName));
+        framory::Ask(this, framory::BoxButtons::Ok, RefusalText(fileName));
         path->setText(previousPath);
         ReadyForNextOpening();
         return false;
@@ -400,7 +400,7 @@ void TForm1::StopFrameCount()
 void TForm1::ForgetFailedVideo()
 {
     StopFrameCount();
-    framory::AskSure(this, 1, kNotRecognised);
+    framory::Ask(this, framory::BoxButtons::Ok, kNotRecognised);
     path->clear();
     for (TKivButton* b : {PLAY_BUTTON, PAUSE_BUTTON, STOP_BUTTON, PREV_BUTTON, NEXT_BUTTON, CAP_BUTTON})
         b->setEnabled(false);

@@ -10,13 +10,8 @@
 
 #include <algorithm>
 
-std::int32_t sure_mode = 0;
-QString sure_message;
-bool sure_ok = false;
-bool sure_yes_all = false;
-bool sure_cancel = false;
-
 Tsure_Form* sure_Form = nullptr;
+std::function<framory::BoxAnswer(framory::BoxButtons, const QString&)> Tsure_Form::AnswerHook;
 
 namespace {
 
@@ -117,8 +112,8 @@ Tsure_Form::~Tsure_Form()
 void Tsure_Form::FormCreate()
 {
     framory::ApplyRoundedShape(this);
-    sure_ok = sure_yes_all = sure_cancel = false;
-    sure_mode = 0;
+    answer_ = framory::BoxAnswer::Closed;
+    mode_ = 0;
 }
 
 int Tsure_Form::SourceRow(const TKivImage* button) const
@@ -150,7 +145,7 @@ void Tsure_Form::showEvent(QShowEvent* e)
 
 void Tsure_Form::FormActivate()
 {
-    sure_ok = sure_yes_all = sure_cancel = false;
+    answer_ = framory::BoxAnswer::Closed;
     for (TKivImage* b : {OK_button, YESALL_button, NO_button, cancel_button}) {
         PaintFace(b, Normal);
         b->hide();
@@ -159,7 +154,7 @@ void Tsure_Form::FormActivate()
         b->move(left, kButtonTop);
         b->show();
     };
-    switch (sure_mode) {
+    switch (mode_) {
     case 0:
         place(OK_button, 96);
         place(cancel_button, 192);
@@ -178,7 +173,7 @@ void Tsure_Form::FormActivate()
 
 void Tsure_Form::FitMessage()
 {
-    QString text = sure_message;
+    QString text = message_;
     text.replace(QChar(13), QChar(10));
     Label1->setWordWrap(false);
     Label1->setMinimumSize(0, 0);
@@ -205,17 +200,11 @@ void Tsure_Form::FitMessage()
 
 void Tsure_Form::Answer(TKivImage* button)
 {
-    if (button == OK_button) {
-        sure_ok = true;
-    } else if (button == YESALL_button) {
-        sure_ok = true;
-        sure_yes_all = true;
-    } else if (button == NO_button) {
-        sure_ok = false;
-    } else if (button == cancel_button) {
-        sure_ok = false;
-        sure_cancel = true;
-    }
+    using framory::BoxAnswer;
+    answer_ = button == OK_button       ? BoxAnswer::Ok
+              : button == YESALL_button ? BoxAnswer::YesAll
+              : button == NO_button     ? BoxAnswer::No
+                                        : BoxAnswer::Cancel;
     close();
 }
 
@@ -244,51 +233,52 @@ void Tsure_Form::Image1MouseDown()
     // Image1 drags the box itself (DragsWindow).
 }
 
+framory::BoxAnswer Tsure_Form::Ask(QWidget* caller, framory::BoxButtons buttons, const QString& message)
+{
+    mode_ = std::int32_t(buttons);
+    message_ = message;
+    FitMessage();
+    if (caller)
+        framory::CentreOver(this, caller);
+    // a modal showing needs a hidden window
+    hide();
+    exec();
+    return answer_;
+}
+
 void Tsure_Form::ApplyLabel1Hint() { Label1->setToolTip(Label1ShowHint ? Label1Hint : QString()); }
 
 namespace framory {
 
-namespace {
-
-void ShowBox(QWidget* caller)
+BoxAnswer Ask(QWidget* caller, BoxButtons buttons, const QString& message)
 {
-    Tsure_Form* box = sure_Form;
-    box->FitMessage();
-    if (caller)
-        framory::CentreOver(box, caller);
-    box->hide();
-    box->exec();
+    if (Tsure_Form::AnswerHook)
+        return Tsure_Form::AnswerHook(buttons, message);
+    if (!sure_Form)
+        return BoxAnswer::Closed;
+    return sure_Form->Ask(caller, buttons, message);
 }
 
-} // namespace
-
-void AskSure(QWidget* caller, std::int32_t mode, const QString& message)
+BoxAnswer AskAboutFile(QWidget* caller, BoxButtons buttons, const QString& fileName, const QString& rest)
 {
-    if (!sure_Form)
-        return;
-    sure_mode = mode;
-    sure_message = message;
-    ShowBox(caller);
-}
-
-void AskSureAboutFile(QWidget* caller, std::int32_t mode, const QString& fileName, const QString& rest)
-{
-    if (!sure_Form)
-        return;
     const bool longName = fileName.size() > 40;
+    const QString message = (longName ? fileName.left(40) + QStringLiteral("...") : fileName) + rest;
+    if (Tsure_Form::AnswerHook)
+        return Tsure_Form::AnswerHook(buttons, message);
+    if (!sure_Form)
+        return BoxAnswer::Closed;
     if (longName) {
         sure_Form->Label1ShowHint = true;
         sure_Form->Label1Hint = fileName;
         sure_Form->ApplyLabel1Hint();
     }
-    sure_mode = mode;
-    sure_message = (longName ? fileName.left(40) + QStringLiteral("...") : fileName) + rest;
-    ShowBox(caller);
+    const BoxAnswer answer = sure_Form->Ask(caller, buttons, message);
     if (longName) {
         // the hint text stays; only its showing ends
         sure_Form->Label1ShowHint = false;
         sure_Form->ApplyLabel1Hint();
     }
+    return answer;
 }
 
 } // namespace framory

@@ -1,7 +1,7 @@
 #pragma once
-// The program's own message and question box. Callers write sure_mode and
-// sure_message, place the box over their window, show it modally and read
-// the answer flags afterwards.
+// The program's own message and question box. A caller asks with
+// framory::Ask (the box centred over its window, shown modally) and gets the
+// answer back.
 #include "app/shell/KivButton.h"
 #include "app/shell/KivImage.h"
 #include "app/shell/WindowLook.h"
@@ -11,16 +11,24 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 class QLabel;
 
-// 0: Ok and Cancel; 1: Ok only; 2: Ok, Yes all, No and Cancel.
-extern std::int32_t sure_mode;
-// Carriage returns (character 13) break lines; leading spaces are kept.
-extern QString sure_message;
-extern bool sure_ok;
-extern bool sure_yes_all;
-extern bool sure_cancel;
+namespace framory {
+
+// The answers the box offers.
+enum class BoxButtons {
+    OkCancel,
+    Ok,
+    OkYesAllNoCancel,
+};
+
+// What the user answered; Closed: the box was shut by its close button (or
+// Escape) with no answer.
+enum class BoxAnswer { Ok, YesAll, No, Cancel, Closed };
+
+} // namespace framory
 
 class Tsure_Form : public QDialog {
 public:
@@ -53,6 +61,18 @@ public:
     // makes the box taller (its buttons lower) when the whole text needs it.
     void FitMessage();
 
+    // Shows the message with the buttons, centred over `caller`, modally,
+    // and returns the answer.
+    framory::BoxAnswer Ask(QWidget* caller, framory::BoxButtons buttons, const QString& message);
+    // The message of the current (or last) question: carriage returns
+    // (character 13) break lines; leading spaces are kept.
+    const QString& Message() const { return message_; }
+    framory::BoxButtons Buttons() const { return framory::BoxButtons(mode_); }
+
+    // When set, answers every question in place of the user, without
+    // showing the box (for programs and tests that drive the windows).
+    static std::function<framory::BoxAnswer(framory::BoxButtons, const QString& message)> AnswerHook;
+
 protected:
     void showEvent(QShowEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
@@ -62,19 +82,24 @@ private:
     void Answer(TKivImage* button);
     // The grid of 75 x 29 answer-button faces.
     QImage faces_;
+    // The question's buttons (0: Ok and Cancel; 1: Ok only; 2: Ok, Yes all,
+    // No and Cancel), its message, and the answer its buttons give.
+    std::int32_t mode_ = 0;
+    QString message_;
+    framory::BoxAnswer answer_ = framory::BoxAnswer::Closed;
 };
 
 extern Tsure_Form* sure_Form;
 
 namespace framory {
 
-// Asks one question: centres the box over `caller`, sets the mode and the
-// message, shows it modally and returns when it closes (read the flags).
-void AskSure(QWidget* caller, std::int32_t mode, const QString& message);
+// Asks one question: centres the box over `caller`, shows the message with
+// the buttons modally and returns the answer when it closes.
+BoxAnswer Ask(QWidget* caller, BoxButtons buttons, const QString& message);
 
 // The same for a message that starts with a file name: a name longer than 40
 // characters is cut to its first 40 plus "...", and the full name becomes the
 // message's tool tip while the box is open.
-void AskSureAboutFile(QWidget* caller, std::int32_t mode, const QString& fileName, const QString& rest);
+BoxAnswer AskAboutFile(QWidget* caller, BoxButtons buttons, const QString& fileName, const QString& rest);
 
 } // namespace framory

@@ -23,10 +23,24 @@ void ClickWidget(QWidget* w)
 
 DialogAnswerer::DialogAnswerer()
 {
+    // The program's question box asks this answerer in place of the user.
+    Tsure_Form::AnswerHook = [this](BoxButtons buttons, const QString& message) {
+        Seen << QStringLiteral("%1|%2").arg(int(buttons)).arg(message);
+        switch (OnSure ? OnSure(int(buttons), message) : SureAnswer::Ok) {
+        case SureAnswer::Ok: return BoxAnswer::Ok;
+        case SureAnswer::YesAll: return BoxAnswer::YesAll;
+        case SureAnswer::No: return BoxAnswer::No;
+        case SureAnswer::Cancel: return BoxAnswer::Cancel;
+        case SureAnswer::Close: break;
+        }
+        return BoxAnswer::Closed;
+    };
     timer_.setInterval(2);
     connect(&timer_, &QTimer::timeout, this, [this] { Tick(); });
     timer_.start();
 }
+
+DialogAnswerer::~DialogAnswerer() { Tsure_Form::AnswerHook = nullptr; }
 
 bool DialogAnswerer::eventFilter(QObject* watched, QEvent* event)
 {
@@ -46,18 +60,6 @@ void DialogAnswerer::Tick()
     if (!modal || !modal->isVisible())
         return;
 
-    if (modal == sure_Form) {
-        Seen << QStringLiteral("%1|%2").arg(sure_mode).arg(sure_message);
-        const SureAnswer a = OnSure ? OnSure(sure_mode, sure_message) : SureAnswer::Ok;
-        switch (a) {
-        case SureAnswer::Ok: ClickWidget(sure_Form->OK_button); break;
-        case SureAnswer::YesAll: ClickWidget(sure_Form->YESALL_button); break;
-        case SureAnswer::No: ClickWidget(sure_Form->NO_button); break;
-        case SureAnswer::Cancel: ClickWidget(sure_Form->cancel_button); break;
-        case SureAnswer::Close: ClickWidget(sure_Form->KivButton2); break;
-        }
-        return;
-    }
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
         Seen << QStringLiteral("msg|") + box->text();
         box->done(QMessageBox::Ok);

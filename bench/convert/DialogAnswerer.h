@@ -1,8 +1,9 @@
 #pragma once
-// Answers the program's own modal windows the way a user at the screen
-// would: it watches for the window that is modal now and presses its
-// buttons through the same events a mouse sends. Used by the headless
-// conversion driver and by the window tests.
+// Answers the program's own modal windows in place of a user: the question
+// box through its answer hook, and the other modal windows (file dialogs,
+// the conversion window, message boxes) by watching for the window that is
+// modal now and pressing its buttons through the same events a mouse sends.
+// Used by the headless conversion driver and by the window tests.
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -20,8 +21,10 @@ enum class SureAnswer { Ok, YesAll, No, Cancel, Close };
 class DialogAnswerer : public QObject {
 public:
     DialogAnswerer();
+    ~DialogAnswerer() override;
 
-    // Chooses the answer for one showing of the confirmation box.
+    // Chooses the answer for one question of the confirmation box (mode 0:
+    // Ok and Cancel, 1: Ok, 2: Ok, Yes all, No and Cancel).
     std::function<SureAnswer(int mode, const QString& message)> OnSure;
     // Fills a file dialog; return false to cancel it.
     std::function<bool(QFileDialog* dialog)> OnFileDialog;

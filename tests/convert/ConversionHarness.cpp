@@ -39,8 +39,8 @@ QString MakeClip(const QString& name, const QString& ffmpegArgs)
         return path;
     // Tests run in parallel and may ask for the same clip: each makes its own
     // part file, and the one that loses the rename uses the winner's clip.
-    const QString tmp = path + QStringLiteral(".part%1.").arg(QCoreApplication::applicationPid())
-                        + QFileInfo(name).suffix();
+    const QString tmp =
+        path + QStringLiteral(".part%1.").arg(QCoreApplication::applicationPid()) + QFileInfo(name).suffix();
     QProcess ff;
     QStringList args = {"-nostdin", "-hide_banner", "-loglevel", "error", "-y"};
     args += QProcess::splitCommand(ffmpegArgs);

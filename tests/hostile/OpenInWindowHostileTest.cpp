@@ -87,7 +87,7 @@ struct BoxAnswerer {
         timer.setInterval(10);
         QObject::connect(&timer, &QTimer::timeout, [this] {
             if (sure_Form && sure_Form->isVisible()) {
-                messages << sure_message;
+                messages << sure_Form->Message();
                 sure_Form->close();
             }
         });

@@ -141,7 +141,7 @@ inline bool OpenVideo(const QString& file)
     });
     // a refusal would wait for its box
     OnModal<Tsure_Form>([](Tsure_Form* box) {
-        qWarning() << "refused:" << sure_message;
+        qWarning() << "refused:" << box->Message();
         QTest::mouseClick(box->OK_button, Qt::LeftButton, {}, QPoint(10, 10));
     });
     Form1->OPEN_BUTTONClick();

@@ -61,7 +61,7 @@ TEST_F(ConfirmBox, EachModeLaysOutItsButtons)
             at = box->pos();
             box->KivButton2Click();
         });
-        framory::AskSure(Form1, c.mode, QStringLiteral("   two\rlines"));
+        framory::Ask(Form1, framory::BoxButtons(c.mode), QStringLiteral("   two\rlines"));
         EXPECT_EQ(label, "   two\nlines") << "mode " << c.mode;
         // centred over the caller: 790/2 + 100 - 363/2, 530/2 + 50 - 197/2
         EXPECT_EQ(at, QPoint(314, 217));
@@ -74,44 +74,26 @@ TEST_F(ConfirmBox, EachModeLaysOutItsButtons)
     }
 }
 
-TEST_F(ConfirmBox, AnswersSetTheirFlags)
+TEST_F(ConfirmBox, EachButtonGivesItsAnswer)
 {
+    using framory::BoxAnswer;
     struct Case {
         const char* button;
-        bool ok, yesAll, cancel;
+        BoxAnswer answer;
     };
     const Case cases[] = {
-        {"OK_button", true, false, false},
-        {"YESALL_button", true, true, false},
-        {"NO_button", false, false, false},
-        {"cancel_button", false, false, true},
+        {"OK_button", BoxAnswer::Ok},         {"YESALL_button", BoxAnswer::YesAll}, {"NO_button", BoxAnswer::No},
+        {"cancel_button", BoxAnswer::Cancel}, {"KivButton2", BoxAnswer::Closed}, // the close button answers nothing
     };
     for (const Case& c : cases) {
-        // stale answers from before must not survive the activation
-        sure_ok = !c.ok;
-        sure_yes_all = !c.yesAll;
-        sure_cancel = !c.cancel;
         const auto modal2 = shelltest::OnModal<Tsure_Form>([&](Tsure_Form* box) {
-            auto* b = box->findChild<TKivImage*>(c.button);
-            QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(10, 10));
+            auto* b = box->findChild<QWidget*>(c.button);
+            QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(5, 5));
         });
-        framory::AskSure(Form1, 2, QStringLiteral("question"));
-        EXPECT_EQ(sure_ok, c.ok) << c.button;
-        EXPECT_EQ(sure_yes_all, c.yesAll) << c.button;
-        EXPECT_EQ(sure_cancel, c.cancel) << c.button;
+        EXPECT_EQ(framory::Ask(Form1, framory::BoxButtons::OkYesAllNoCancel, QStringLiteral("question")), c.answer)
+            << c.button;
         EXPECT_FALSE(sure_Form->isVisible());
     }
-}
-
-TEST_F(ConfirmBox, CloseButtonLeavesEveryFlagFalse)
-{
-    sure_ok = sure_yes_all = sure_cancel = true;
-    const auto modal3 = shelltest::OnModal<Tsure_Form>(
-        [](Tsure_Form* box) { QTest::mouseClick(box->KivButton2, Qt::LeftButton, {}, QPoint(5, 5)); });
-    framory::AskSure(Form1, 0, QStringLiteral("sure?"));
-    EXPECT_FALSE(sure_ok);
-    EXPECT_FALSE(sure_yes_all);
-    EXPECT_FALSE(sure_cancel);
 }
 
 TEST_F(ConfirmBox, FacesComeFromTheGridAndTheRightButtonIsIgnored)
@@ -129,30 +111,24 @@ TEST_F(ConfirmBox, FacesComeFromTheGridAndTheRightButtonIsIgnored)
         QTest::mouseRelease(box->cancel_button, Qt::MiddleButton, {}, QPoint(10, 10));
         hover = Face(box->cancel_button);
     });
-    framory::AskSure(Form1, 0, QStringLiteral("sure?"));
+    const framory::BoxAnswer answer = framory::Ask(Form1, framory::BoxButtons::OkCancel, QStringLiteral("sure?"));
     EXPECT_EQ(normal, GridFace(0, 87));
     EXPECT_EQ(afterRight, normal);
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(pressed, GridFace(150, 87));
     EXPECT_EQ(hover, GridFace(75, 87));
-    EXPECT_TRUE(sure_cancel) << "the middle button answers";
+    EXPECT_EQ(answer, framory::BoxAnswer::Cancel) << "the middle button answers";
     EXPECT_NE(GridFace(0, 87), GridFace(75, 87)) << "the grid's looks differ";
 }
 
-TEST_F(ConfirmBox, YesAllIsClearedAtTheNextQuestion)
+TEST_F(ConfirmBox, AnAnswerIsNotCarriedToTheNextQuestion)
 {
+    using framory::BoxAnswer;
     const auto modal5 = shelltest::OnModal<Tsure_Form>(
         [](Tsure_Form* box) { QTest::mouseClick(box->YESALL_button, Qt::LeftButton, {}, QPoint(10, 10)); });
-    framory::AskSure(Form1, 2, QStringLiteral("first"));
-    ASSERT_TRUE(sure_yes_all);
-    bool clearedOnShow = false;
-    const auto modal6 = shelltest::OnModal<Tsure_Form>([&](Tsure_Form* box) {
-        clearedOnShow = !sure_yes_all && !sure_ok && !sure_cancel;
-        QTest::mouseClick(box->OK_button, Qt::LeftButton, {}, QPoint(10, 10));
-    });
-    framory::AskSure(Form1, 2, QStringLiteral("second"));
-    EXPECT_TRUE(clearedOnShow);
-    EXPECT_FALSE(sure_yes_all);
+    ASSERT_EQ(framory::Ask(Form1, framory::BoxButtons::OkYesAllNoCancel, QStringLiteral("first")), BoxAnswer::YesAll);
+    const auto modal6 = shelltest::OnModal<Tsure_Form>([](Tsure_Form* box) { box->KivButton2Click(); });
+    EXPECT_EQ(framory::Ask(Form1, framory::BoxButtons::OkYesAllNoCancel, QStringLiteral("second")), BoxAnswer::Closed);
 }
 
 TEST_F(ConfirmBox, LongFileNamesAreCutWithTheFullNameAsToolTip)
@@ -174,11 +150,11 @@ TEST_F(ConfirmBox, LongFileNamesAreCutWithTheFullNameAsToolTip)
     for (const Case& c : cases) {
         QString message, tip;
         const auto modal7 = shelltest::OnModal<Tsure_Form>([&](Tsure_Form* box) {
-            message = sure_message;
+            message = box->Message();
             tip = box->Label1->toolTip();
             box->KivButton2Click();
         });
-        framory::AskSureAboutFile(Form1, 2, c.name, rest);
+        framory::AskAboutFile(Form1, framory::BoxButtons::OkYesAllNoCancel, c.name, rest);
         EXPECT_EQ(message, c.shown + rest);
         EXPECT_EQ(tip, c.tip);
         EXPECT_TRUE(sure_Form->Label1->toolTip().isEmpty()) << "the tool tip is off after the question";
@@ -201,6 +177,7 @@ TEST_F(ConfirmBox, ALongMessageWrapsAndTheBoxGrowsToShowAllOfIt)
         QRect label;
         int buttonTop = 0;
         QString text;
+        framory::BoxAnswer answer = framory::BoxAnswer::Closed;
     };
     const auto ask = [](const QString& message) {
         auto seen = std::make_shared<Seen>();
@@ -211,7 +188,7 @@ TEST_F(ConfirmBox, ALongMessageWrapsAndTheBoxGrowsToShowAllOfIt)
             seen->text = box->Label1->text();
             QTest::mouseClick(box->OK_button, Qt::LeftButton, {}, QPoint(10, 10));
         });
-        framory::AskSure(Form1, 1, message);
+        seen->answer = framory::Ask(Form1, framory::BoxButtons::Ok, message);
         return *seen;
     };
     const Seen longOne = ask(reason);
@@ -224,7 +201,7 @@ TEST_F(ConfirmBox, ALongMessageWrapsAndTheBoxGrowsToShowAllOfIt)
     shown.remove(QChar(0x200B));
     EXPECT_TRUE(shown.contains(QStringLiteral("No space left on device\n   and 2 more reasons like this one")))
         << "the whole text is shown";
-    EXPECT_TRUE(sure_ok);
+    EXPECT_EQ(longOne.answer, framory::BoxAnswer::Ok);
 
     // the next short message has the box at its own size again
     const Seen shortOne = ask(QStringLiteral("          Please select output folder!"));

@@ -39,7 +39,7 @@ protected:
         if (!enter.isAccepted())
             return false;
         const auto modal = shelltest::OnModal<Tsure_Form>([boxMessage](Tsure_Form* box) {
-            *boxMessage = sure_message;
+            *boxMessage = box->Message();
             QTest::mouseClick(box->OK_button, Qt::LeftButton, {}, QPoint(10, 10));
         });
         QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);

@@ -42,8 +42,8 @@ protected:
         });
         QString boxMessage;
         const auto modal2 = shelltest::OnModal<Tsure_Form>([&](Tsure_Form* box) {
-            boxMessage = sure_message;
-            EXPECT_EQ(sure_mode, 1);
+            boxMessage = box->Message();
+            EXPECT_EQ(box->Buttons(), framory::BoxButtons::Ok);
             EXPECT_TRUE(box->OK_button->isVisible());
             QTest::mouseClick(box->OK_button, Qt::LeftButton, {}, QPoint(10, 10));
         });

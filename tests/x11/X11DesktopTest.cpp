@@ -164,7 +164,7 @@ TEST_F(Desktop, PopUpsAndBoxesLandOverTheMainWindowWithoutADragFirst)
             question = RealGeometry(b).center();
             b->close();
         });
-        framory::AskSure(&f, 1, QStringLiteral("Where am I?"));
+        framory::Ask(&f, framory::BoxButtons::Ok, QStringLiteral("Where am I?"));
         EXPECT_TRUE(Within(question, centre, 3))
             << question.x() << "," << question.y() << " for " << centre.x() << "," << centre.y();
         // the standard message box, as "No program could open ..." shows it;
@@ -353,10 +353,10 @@ TEST_F(Desktop, AClickOnAQuestionButtonIsAClick)
                     box->close();
             });
         });
-        framory::AskSure(Form1, 0, QStringLiteral("Overwrite?"));
+        const framory::BoxAnswer answer =
+            framory::Ask(Form1, framory::BoxButtons::OkCancel, QStringLiteral("Overwrite?"));
         ASSERT_TRUE(clicked);
-        EXPECT_EQ(sure_ok, ok);
-        EXPECT_EQ(sure_cancel, !ok);
+        EXPECT_EQ(answer, ok ? framory::BoxAnswer::Ok : framory::BoxAnswer::Cancel);
         // the box was where it was asked to be, centred over the main window,
         // and went where it was dragged
         EXPECT_TRUE(Within(shown.center(), RealGeometry(Form1).center(), 3));
@@ -405,9 +405,9 @@ TEST_F(Desktop, MessageBoxKeysWindowNamesAndTheHelpWindowsPlace)
             if (!closedByKey)
                 b->close();
         });
-        framory::AskSure(Form1, 1, QStringLiteral("Press a key"));
+        const framory::BoxAnswer answer = framory::Ask(Form1, framory::BoxButtons::Ok, QStringLiteral("Press a key"));
         EXPECT_TRUE(closedByKey);
-        EXPECT_TRUE(sure_ok);
+        EXPECT_EQ(answer, framory::BoxAnswer::Ok);
     }
 
     Form1->KivButton1Click();
