@@ -77,6 +77,33 @@ const OptionRow kOptions[] = {
          c.settings.picturesPerSecond = ips;
          return QString();
      }},
+    {"at", 0, "WHERE", "Range and pictures",
+     "which frames become pictures: interval (default: one every 1/ips seconds), scenes (the first frame of "
+     "each new scene) or keyframes (the video's key frames, read without decoding the others)",
+     [](Parsing& c, const QString& v) {
+         static const QMap<QString, PicturesAt> places = {{QStringLiteral("interval"), PicturesAt::Interval},
+                                                          {QStringLiteral("scenes"), PicturesAt::Scenes},
+                                                          {QStringLiteral("keyframes"), PicturesAt::KeyFrames}};
+         if (!places.contains(v.toLower()))
+             return QStringLiteral("must be interval, scenes or keyframes");
+         c.settings.picturesAt = places.value(v.toLower());
+         return QString();
+     }},
+    {"skip-repeats", 0, nullptr, "Range and pictures",
+     "leave out pictures that show nothing new against the last one kept (the numbers stay without gaps)",
+     [](Parsing& c, const QString&) {
+         c.settings.skipRepeats = true;
+         return QString();
+     }},
+    {"sensitivity", 0, "N", "Range and pictures",
+     "how readily a change is a new scene or something new, 0 to 100 (default 50)",
+     [](Parsing& c, const QString& v) {
+         const auto n = WholeNumberIn(v, 0, 100);
+         if (!n)
+             return QStringLiteral("must be a whole number from 0 to 100");
+         c.settings.sensitivity = *n;
+         return QString();
+     }},
     {"size", 0, "WxH", "Range and pictures", "output size in pixels (default: the video's size)",
      [](Parsing& c, const QString& v) {
          const QStringList wh = v.split(QLatin1Char('x'));

@@ -60,6 +60,7 @@ QByteArray JsonLine(const VideoReport& report)
     o[QStringLiteral("failed")] = r.failed;
     o[QStringLiteral("skipped")] = r.skipped;
     o[QStringLiteral("repeated")] = r.repeated;
+    o[QStringLiteral("repeats_left_out")] = r.repeatsLeftOut;
     o[QStringLiteral("seconds")] = r.seconds;
     o[QStringLiteral("files")] = QJsonArray::fromStringList(r.files);
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
@@ -75,9 +76,12 @@ QString SummaryLine(const VideoReport& report)
             return QStringLiteral("%1: %2 in %3 (%4 s)")
                 .arg(report.video, Plural(r.total, "picture", "pictures"), r.files.constFirst())
                 .arg(r.seconds, 0, 'f', 1);
-        return QStringLiteral("%1: %2 written to %3 (%4 s)")
+        return QStringLiteral("%1: %2 written to %3%5 (%4 s)")
             .arg(report.video, Plural(int(r.files.size()), "picture", "pictures"), folder)
-            .arg(r.seconds, 0, 'f', 1);
+            .arg(r.seconds, 0, 'f', 1)
+            .arg(r.repeatsLeftOut > 0 ? QStringLiteral("; ") + Plural(r.repeatsLeftOut, "repeat", "repeats") +
+                                            QStringLiteral(" left out")
+                                      : QString());
     case VideoStatus::Incomplete:
         return QStringLiteral("%1: %2 of %3 written to %4; %5")
             .arg(report.video)

@@ -223,6 +223,21 @@ void TRUN_FORM::CreateFormatControls()
     ComboBox1->setObjectName("ComboBox1");
     ComboBox1->setGeometry(112, 134, 281, 20);
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { ComboBox1Change(); });
+
+    // Beside the format's options, in the room left of them.
+    PicturesAtLabel = MakeLabel(this, "PicturesAtLabel", QStringLiteral("Pictures at :"), 24, 162);
+    PicturesAt = new QComboBox(this);
+    PicturesAt->setObjectName("PicturesAt");
+    PicturesAt->addItems({QStringLiteral("Interval"), QStringLiteral("Scenes"), QStringLiteral("Key frames")});
+    PicturesAt->setToolTip(
+        QStringLiteral("Interval: the images per second of the main window.\n"
+                       "Scenes: the first frame of each new scene.\n"
+                       "Key frames: the video's key frames only, found fast."));
+    PicturesAt->setGeometry(22, 180, 86, 20);
+    SkipRepeats = new QCheckBox(QStringLiteral("Skip repeats"), this);
+    SkipRepeats->setObjectName("SkipRepeats");
+    SkipRepeats->setToolTip(QStringLiteral("Leave out pictures that show nothing new against the last one kept."));
+    SkipRepeats->setGeometry(22, 206, 88, 17);
 }
 
 void TRUN_FORM::CreateProgressControls()
@@ -675,6 +690,14 @@ public:
         w_.Gauge1->setValue(done);
     }
 
+    // Scenes and key frames: the gauge shows how far into the range the
+    // run has read, in tenths of a second.
+    void ReadProgress(std::int64_t doneUs, std::int64_t totalUs) override
+    {
+        w_.Gauge1->setRange(0, int(std::max<std::int64_t>(1, totalUs / 100000)));
+        w_.Gauge1->setValue(int(std::clamp<std::int64_t>(doneUs / 100000, 0, w_.Gauge1->maximum())));
+    }
+
     framory::Answer AskOverwrite(const QString& file) override
     {
         switch (
@@ -818,6 +841,10 @@ framory::ConversionSettings TRUN_FORM::SettingsFromWindows(const QString& folder
         s.gifDelayMs = 50;
     s.folder = folder;
     s.overwrite = framory::OverwritePolicy::Ask;
+    s.picturesAt = PicturesAt->currentIndex() == 1   ? framory::PicturesAt::Scenes
+                   : PicturesAt->currentIndex() == 2 ? framory::PicturesAt::KeyFrames
+                                                     : framory::PicturesAt::Interval;
+    s.skipRepeats = SkipRepeats->isChecked();
     return s;
 }
 
@@ -890,6 +917,12 @@ void TRUN_FORM::ReportRun(const framory::ConversionResult& result)
                          .arg(lastRun_.repeated)
                          .arg(TForm1::TimeText(std::max<std::int64_t>(0, lastRun_.repeatedFrom),
                                                QStringLiteral("hh:mm:ss:zzz"))));
+    }
+    if (result.repeatsLeftOut > 0) {
+        LetMessagesRun();
+        framory::Ask(this, framory::BoxButtons::Ok,
+                     QStringLiteral("   %1 of the pictures showed nothing new\r   and were left out.")
+                         .arg(result.repeatsLeftOut));
     }
     if (lastRun_.written == 0 && lastRun_.failed == 0 && result.skipped > 0) {
         // every existing file was kept: there is nothing new to open

@@ -100,6 +100,12 @@ public:
     QRadioButton* ico_256;
     QRadioButton* ico_32;
 
+    // Which frames become pictures (every interval, each new scene, key
+    // frames only) and whether pictures that show nothing new are left out.
+    QLabel* PicturesAtLabel;
+    QComboBox* PicturesAt;
+    QCheckBox* SkipRepeats;
+
     // The transparent colour of icons (the swatch's colour) and the colour the
     // colour dialog starts from (its last confirmed choice).
     QColor IconColour{Qt::white};

@@ -37,6 +37,12 @@ void HandBackToMainWindow(TForm1& f, const ConversionSettings& settings, const C
 {
     f.RangeSeconds = RangeSecondsOf(settings.startUs, settings.endUs);
     f.ImageCount = result.total;
+    // Scenes and key frames are counted as they are found: the total shows
+    // what the run found.
+    if (settings.picturesAt != PicturesAt::Interval && result.loopReached) {
+        f.total_info->setText(QStringLiteral("Total:%1 Frames.").arg(result.total));
+        f.total_info->adjustSize();
+    }
     f.PictureTime = result.pictureTimeUs;
     f.CurrentPosition = result.positionUs;
     f.save_image.params() = result.saveParams;

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -88,6 +89,20 @@ private:
     bool AdvanceToNextPicture();
     void FinishAnimation();
 
+    // pictures where something happens: scenes, key frames, no repeats
+    struct KeptPicture {
+        PictureComponent picture;
+        QString failure;
+        TFrameSignature signature;
+        bool signed_ = false;
+    };
+    bool LeavesOutRepeat(const TFrameSignature& signature);
+    bool LeavesOutRepeatOfFrame();
+    void TakePicturesAtEvents();
+    KeptPicture KeepPicture();
+    bool OfferPicture(KeptPicture& kept);
+    int EventNameDigitsTotal() const;
+
     // the frame clock
     std::int64_t FrameClock() const;
     void CountFramesLeftOut(std::int64_t& counted);
@@ -110,12 +125,18 @@ private:
     PictureComponent picture_;
     std::unique_ptr<GifAnimation> animation_;
     std::unique_ptr<PictureWriteQueue> writes_;
+    // the number the next file takes (repeats left out take none)
+    int nameIndex_ = 0;
+    TSignatureMaker signatures_;
+    TRepeatCheck repeats_;
 };
 
 Run::Run(TAVProbe& probe, const ConversionSettings& settings, ConversionHost& host)
-    : probe_(probe), s_(settings), host_(host)
+    : probe_(probe), s_(settings), host_(host), repeats_(settings.sensitivity)
 {
-    result.total = PictureCountOf(RangeSecondsOf(s_.startUs, s_.endUs), s_.picturesPerSecond);
+    // Scenes and key frames are counted as they are found.
+    if (s_.picturesAt == PicturesAt::Interval)
+        result.total = PictureCountOf(RangeSecondsOf(s_.startUs, s_.endUs), s_.picturesPerSecond);
     position_ = s_.positionUs;
     pictureTime_ = s_.startUs;
     step_ = s_.picturesPerSecond > 0 ? RoundEven(1.0 / s_.picturesPerSecond * 1000000.0) : 0;
@@ -178,6 +199,10 @@ void Run::StartWriters()
 // stopped run's included, before this returns.
 void Run::TakePictures()
 {
+    if (s_.picturesAt != PicturesAt::Interval) {
+        TakePicturesAtEvents();
+        return;
+    }
     const ForwardReadingThreads threads(probe_, !slowRate_);
     // The preview's seek leaves the frame after the one at the start time on
     // screen; picture 0 is taken, like every other, from the first frame at
@@ -197,7 +222,13 @@ void Run::TakePictures()
         host_.Progress(result.started, result.total);
         host_.LetEventsRun();
 
-        const QString name = OutputFileName(s_, r, result.total);
+        if (LeavesOutRepeatOfFrame()) {
+            if (!AdvanceToNextPicture() || StopWanted())
+                break;
+            ++result.rounds;
+            continue;
+        }
+        const QString name = OutputFileName(s_, nameIndex_++, result.total);
         result.lastFile = name;
         const Overwrite answer = AskOverwrite(name);
         if (answer == Overwrite::Stop)
@@ -375,6 +406,149 @@ void Run::FinishAnimation()
         }
     }
     animation_.reset();
+}
+
+// With skipRepeats: true, counted, when the picture shows nothing new
+// against the last one kept; otherwise it becomes the one kept.
+bool Run::LeavesOutRepeat(const TFrameSignature& signature)
+{
+    if (!s_.skipRepeats)
+        return false;
+    if (repeats_.Repeats(signature)) {
+        ++result.repeatsLeftOut;
+        return true;
+    }
+    repeats_.Kept(signature);
+    return false;
+}
+
+// The same for the frame in hand; a frame that cannot be judged is kept.
+bool Run::LeavesOutRepeatOfFrame()
+{
+    TFrameSignature signature;
+    return s_.skipRepeats && probe_.FrameReady() && signatures_.Make(probe_.DecodedFrame(), signature) &&
+           LeavesOutRepeat(signature);
+}
+
+// Reads the range frame by frame (key frames only for KeyFrames) and offers
+// the picture of every key frame, or of every frame that starts a scene. A
+// scene's first frame is known only a few frames later (a flash is no new
+// scene), so its picture is taken when it is met and kept until then.
+void Run::TakePicturesAtEvents()
+{
+    const bool keyFrames = s_.picturesAt == PicturesAt::KeyFrames;
+    const ForwardReadingThreads threads(probe_, true);
+    probe_.SetKeyFramesOnly(keyFrames);
+    struct EveryFrameAgain {
+        TAVProbe& probe;
+        ~EveryFrameAgain() { probe.SetKeyFramesOnly(false); }
+    } everyFrameAgain{probe_};
+    try {
+        position_ = s_.startUs;
+        FrameSeekHooks hooks;
+        hooks.afterRead = [this](bool) { position_ += s_.frameIntervalUs; };
+        hooks.goOn = [this] {
+            host_.LetEventsRun();
+            return !StopWanted();
+        };
+        SeekToFrameAt(probe_, s_.startUs, hooks);
+    } catch (...) {
+        return;
+    }
+
+    TSceneCutFinder scenes(s_.sensitivity);
+    std::optional<KeptPicture> candidate;
+    bool goOn = true;
+    while (goOn && probe_.FrameReady() && !StopWanted()) {
+        const std::int64_t t = FrameClock();
+        if (t > s_.endUs)
+            break;
+        host_.ReadProgress(t - s_.startUs, s_.endUs - s_.startUs);
+        host_.LetEventsRun();
+        TFrameSignature signature;
+        const bool signed_ = signatures_.Make(probe_.DecodedFrame(), signature);
+        if (keyFrames) {
+            if (!signed_ || !LeavesOutRepeat(signature)) {
+                KeptPicture picture = KeepPicture();
+                goOn = OfferPicture(picture);
+            }
+        } else if (signed_) {
+            const TSceneStep step = scenes.Look(t, signature);
+            if (step.Dropped)
+                candidate.reset();
+            if (step.Candidate) {
+                candidate = KeepPicture();
+                candidate->signature = signature;
+                candidate->signed_ = true;
+            }
+            if (step.Confirmed && candidate) {
+                goOn = OfferPicture(*candidate);
+                candidate.reset();
+            }
+        }
+        if (!goOn)
+            break;
+        try {
+            probe_.ReadFrame(-1);
+        } catch (...) {
+            break;
+        }
+        position_ += s_.frameIntervalUs;
+    }
+    // a scene that began in the last frames read
+    if (goOn && !StopWanted() && scenes.Finish() && candidate)
+        OfferPicture(*candidate);
+    if (writes_)
+        CountWritten(writes_->waitAll());
+    result.total = result.started;
+}
+
+// The picture of the frame in hand, taken out of the run's hands until it
+// is offered; the run's save parameters stay.
+Run::KeptPicture Run::KeepPicture()
+{
+    KeptPicture kept;
+    kept.failure = TakePicture();
+    const SaveParams params = picture_.params();
+    kept.picture = std::move(picture_);
+    picture_ = PictureComponent{};
+    picture_.params() = params;
+    return kept;
+}
+
+// One picture found: left out when it repeats the last one kept, otherwise
+// named with the next number, asked about when its file exists, and stored.
+// False when the run ends here (Cancel, or an animation's file kept).
+bool Run::OfferPicture(KeptPicture& kept)
+{
+    if (kept.signed_ && LeavesOutRepeat(kept.signature))
+        return true;
+    ++result.started;
+    const QString name = OutputFileName(s_, nameIndex_++, EventNameDigitsTotal());
+    result.lastFile = name;
+    const Overwrite answer = AskOverwrite(name);
+    if (answer == Overwrite::Stop)
+        return false;
+    ++result.rounds;
+    if (answer == Overwrite::Skip)
+        return true;
+    QString failure = kept.failure;
+    if (failure.isEmpty()) {
+        const SaveParams params = picture_.params();
+        picture_ = std::move(kept.picture);
+        picture_.params() = params;
+        failure = StorePicture(name);
+    }
+    CountOutcomes(failure.isEmpty() ? failure : ReasonNamingTheFile(name, failure));
+    return true;
+}
+
+// The numbers of scenes and key frames take as many digits as the most
+// pictures the range could give: one a frame.
+int Run::EventNameDigitsTotal() const
+{
+    const std::int64_t interval = std::max<std::int64_t>(1, s_.frameIntervalUs);
+    return int(std::clamp<std::int64_t>((s_.endUs - s_.startUs) / interval + 1, 1, 1 << 30));
 }
 
 std::int64_t Run::FrameClock() const

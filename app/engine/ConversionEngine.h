@@ -9,6 +9,7 @@
 #include "app/assets/EffectTable.h"
 #include "app/engine/FormatOptions.h"
 #include "app/video/AVProbe.h"
+#include "app/video/SceneCuts.h"
 
 #include "platform/picture/GifAnimation.h"
 #include "platform/picture/PictureTypes.h"
@@ -16,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace framory {
@@ -33,6 +35,13 @@ enum class Answer {
     No,       // keep it and go on (an animation, whose one file it is, ends)
     YesToAll, // overwrite it and every later one of this run
     Cancel,   // keep it and end the run
+};
+
+// Which frames become pictures.
+enum class PicturesAt {
+    Interval,  // the first frame at or after every 1/picturesPerSecond seconds
+    Scenes,    // the first frame of the range and of every new scene in it
+    KeyFrames, // the video's key frames, and no other frame decoded
 };
 
 struct ConversionSettings {
@@ -59,6 +68,12 @@ struct ConversionSettings {
     // Where the pictures go; empty: the video's own folder.
     QString folder;
     OverwritePolicy overwrite = OverwritePolicy::Ask;
+    PicturesAt picturesAt = PicturesAt::Interval;
+    // A picture that shows nothing new against the last one kept is left
+    // out; the numbers of the files kept have no gaps.
+    bool skipRepeats = false;
+    // How readily a change is a new scene, or something new (0..100).
+    int sensitivity = kDefaultSensitivity;
     // The save parameters the run starts from (a JPEG's EXIF tags set once
     // stay for later pictures); the run gives back what it leaves them at.
     SaveParams saveParams;
@@ -75,6 +90,13 @@ public:
     virtual ~ConversionHost() = default;
     // `done` of `total` pictures have been started.
     virtual void Progress(int /*done*/, int /*total*/) {}
+    // A run whose number of pictures is known only at its end (scenes, key
+    // frames) tells how far into the range it has read instead; by default
+    // as Progress in tenths of a second.
+    virtual void ReadProgress(std::int64_t doneUs, std::int64_t totalUs)
+    {
+        Progress(int(std::max<std::int64_t>(0, doneUs) / 100000), int(std::max<std::int64_t>(1, totalUs) / 100000));
+    }
     // The file exists and the policy is Ask.
     virtual Answer AskOverwrite(const QString& /*file*/) { return Answer::No; }
     // A "Best" animation of more than LongAnimationPixels output pixels in
@@ -95,13 +117,14 @@ public:
 
 // The run's figures.
 struct ConversionResult {
-    int total = 0;                    // pictures the range gives at the rate
+    int total = 0;                    // pictures the range gives at the rate (scenes, key frames: those taken)
     int started = 0;                  // pictures begun (the gauge's count)
     int rounds = 0;                   // pictures whose round went to its end
     int written = 0;                  // files written (an animation: its frames)
     int failed = 0;                   // pictures lost to an error
     int skipped = 0;                  // existing files kept
     int repeated = 0;                 // pictures past the readable data, repeating the last frame
+    int repeatsLeftOut = 0;           // pictures that showed nothing new (skipRepeats)
     std::int64_t repeatedFromUs = -1; // that frame's time
     bool loopReached = false;         // the run got past its checks to its pictures
     bool stopped = false;             // the host wanted it to stop

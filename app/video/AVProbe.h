@@ -287,6 +287,12 @@ public:
     std::int64_t FramesDecoded() const { return m_framesDecoded; }
     std::int64_t FramesLeftOut() const { return m_framesLeftOut; }
 
+    // Key frames only: the packets of other frames are read past without
+    // being decoded, so a long video gives its key frames in a fraction of
+    // the time decoding all of it takes. Takes effect with the next packet.
+    void SetKeyFramesOnly(bool on) { m_keyFramesOnly = on; }
+    bool KeyFramesOnly() const { return m_keyFramesOnly; }
+
     // The decoded frame FrameBitmap is made from, as the decoder gave it
     // (without pixels once the file is closed; null before the first read),
     // and how it is turned to stand upright: for a caller that brings it to
@@ -422,6 +428,7 @@ private:
     // The times the reader's user takes frames at (FramesTakenAt); from
     // NoTimeValue every frame may be wanted.
     std::int64_t m_takenFrom = NoTimeValue;
+    bool m_keyFramesOnly = false;
     std::int64_t m_takenStep = 0;
     // The latest time stamp sent to the decoder to be decoded whole since
     // the last seek or flush, and whether a frame came out since then.

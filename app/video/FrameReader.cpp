@@ -539,6 +539,8 @@ bool TAVProbe::MayLeaveOutPacket(const AVStream* st) const
 
 void TAVProbe::SendPacket(int stream)
 {
+    if (m_keyFramesOnly && !(m_packet->flags & AV_PKT_FLAG_KEY))
+        return;
     const AVStream* st = m_context->streams[stream];
     // Without a time stamp on every packet, frame times are guessed from
     // the frames before, which leaving some out would change.
@@ -547,7 +549,7 @@ void TAVProbe::SendPacket(int stream)
     // Frame threads take the setting over with the packet they are given;
     // every frame the decoder holds was received before this packet goes.
     const bool leaveOut = MayLeaveOutPacket(st);
-    m_decoder->skip_frame = leaveOut ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+    m_decoder->skip_frame = m_keyFramesOnly ? AVDISCARD_NONKEY : leaveOut ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
     if (leaveOut) {
         m_leftOutCandidates.push_back(m_packet->pts);
     } else if (m_packet->pts != AV_NOPTS_VALUE) {

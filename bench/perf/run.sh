@@ -15,7 +15,7 @@
 #   RUNS                runs per program and job (default 3, at least 3 for
 #                       a meaningful median)
 #   CLIPS               "hd sd" (default), or one of them
-#   JOBS                "1 2 3 4 5 5t 6 7" (default), or a subset
+#   JOBS                "1 2 3 4 5 5t 6 7 8 9" (default), or a subset
 #   KEEP_OUTPUT=1       keep the last run's pictures under the cache folder
 #   FRAMORY_GIF_REFERENCE=png  measure Framory's GIFs against the same job
 #                       written as PNGs (for builds before the animation's
@@ -51,7 +51,7 @@ build=${FRAMORY_BUILD_DIR:-$root/build}
 cache=${FRAMORY_BENCH_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/framory-bench}
 runs=${RUNS:-3}
 clips=${CLIPS:-hd sd}
-jobs=${JOBS:-1 2 3 4 5 5t 6 7}
+jobs=${JOBS:-1 2 3 4 5 5t 6 7 8 9}
 
 for tool in ffmpeg /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "run.sh: $tool is missing (scripts/install-deps.sh installs it)" >&2; exit 2; }
@@ -102,6 +102,8 @@ job_title() {
     5t) echo "  same, ffmpeg truecolour" ;;
     6) echo "anim. GIF Good 320x240 100" ;;
     7) echo "anim. GIF Best 320x180 100" ;;
+    8) echo "each new scene -> JPEG" ;;
+    9) echo "key frames only -> JPEG" ;;
   esac
 }
 
@@ -115,6 +117,8 @@ framory_args() {
     5 | 5t) echo "--ips 10 --format png --size 640x360 --filter sharpen" ;;
     6) echo "--start 0 --end 10 --ips 10 --format animgif --gif good --size 320x240 --filter sharpen" ;;
     7) echo "--start 0 --end 10 --ips 10 --format animgif --gif best --size 320x180 --filter sharpen" ;;
+    8) echo "--at scenes --format jpg --quality 80" ;;
+    9) echo "--at keyframes --format jpg --quality 80" ;;
   esac
 }
 
@@ -130,6 +134,8 @@ ffmpeg_cmd() {
     5t) echo "${ff[*]} -i $in -vf fps=10,scale=640:360:flags=lanczos $out/p%05d.png" ;;
     6) echo "${ff[*]} -t 10 -i $in -filter_complex [0:v]fps=10,scale=320:240:flags=lanczos,split[a][b];[a]palettegen[p];[b][p]paletteuse=dither=floyd_steinberg -loop 0 $out/anim.gif" ;;
     7) echo "${ff[*]} -t 10 -i $in -filter_complex [0:v]fps=10,scale=320:180:flags=lanczos,split[a][b];[a]palettegen[p];[b][p]paletteuse -loop 0 $out/anim.gif" ;;
+    8) echo "${ff[*]} -i $in -vf select=gt(scene\,0.3) -vsync vfr -q:v 3 $out/p%05d.jpg" ;;
+    9) echo "${ff[*]} -skip_frame nokey -i $in -vsync vfr -q:v 3 $out/p%05d.jpg" ;;
   esac
 }
 
@@ -139,7 +145,7 @@ ffmpeg_cmd() {
 # its floor is one accurately seeking ffmpeg per picture time, one after the
 # other (a single ffmpeg with one input per picture reads every input to its
 # end and is no floor).
-floor_key() { case $1 in 4) echo "seek0.2" ;; 6 | 7) echo "t10" ;; *) echo "all" ;; esac; }
+floor_key() { case $1 in 4) echo "seek0.2" ;; 6 | 7) echo "t10" ;; 9) echo "keys" ;; *) echo "all" ;; esac; }
 
 # Animated GIF jobs: the reference pictures' size, or nothing for other jobs.
 gif_size() { case $1 in 6) echo 320:240 ;; 7) echo 320:180 ;; esac; }
@@ -213,6 +219,7 @@ floor_cmd() {
   case $(floor_key "$1") in
     all) echo "${ff[*]} -i $in -map 0:v -f null -" ;;
     t10) echo "${ff[*]} -t 10 -i $in -map 0:v -f null -" ;;
+    keys) echo "${ff[*]} -skip_frame nokey -i $in -map 0:v -f null -" ;;
     seek0.2) echo "bash $0 --seek-floor $in $(clip_seconds "$2") 5" ;;
   esac
 }
