@@ -20,10 +20,15 @@ std::uint32_t NoiseSeed()
 
 void ApplyOutputEffect(PictureComponent& picture, const QString& effect)
 {
+    ApplyOutputEffect(picture, EffectOfName(effect));
+}
+
+void ApplyOutputEffect(PictureComponent& picture, Effect effect)
+{
     Bitmap& b = picture.bitmap();
     if (b.isEmpty())
         return;
-    switch (EffectOfName(effect)) {
+    switch (effect) {
     case Effect::None: break;
     case Effect::BlackWhite: picture.reduceToMonochrome(Dither::Nearest); break;
     case Effect::GrayScale: picture.convertToGray(); break;
