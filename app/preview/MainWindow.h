@@ -6,7 +6,8 @@
 // binds each control to its area: the player (Playback.h), the timeline and
 // its markers (Timeline.h), the time fields (RangeFields.h), the output size
 // (OutputSettings.h), the opening (OpenVideo.h) and the capture (Capture.h).
-// The areas use the state and the controls, never the window.
+// The areas use the state and the controls (and the window only as a
+// QWidget, for its cursor and as the parent of their messages), never TForm1.
 #include "app/preview/Capture.h"
 #include "app/preview/EffectsWindow.h"
 #include "app/preview/FrameRendering.h"

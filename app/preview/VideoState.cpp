@@ -12,8 +12,9 @@ VideoState::~VideoState() = default;
 
 void VideoState::CountPictures(double picturesPerSecond)
 {
+    PicturesPerSecond = picturesPerSecond;
     RangeSeconds = RangeSecondsOf(StartTime, EndTime);
-    ImageCount = PictureCountOf(RangeSeconds, picturesPerSecond);
+    ImageCount = PictureCountOf(RangeSeconds, PicturesPerSecond);
 }
 
 std::int64_t VideoState::FrameOfTime(std::int64_t t) const

@@ -44,10 +44,13 @@ public:
     // the time of the picture a run is at
     std::int64_t PictureTime = 0;
 
-    // ---- the range's length and the pictures it gives at the chosen rate
+    // ---- the range's length, the rate (images per second) and the
+    // pictures they give
     double RangeSeconds = 0;
+    double PicturesPerSecond = 0;
     std::int32_t ImageCount = 0;
-    // Follows the picture count rule every run follows (app/video/PictureCount.h).
+    // Takes the rate and counts by the rule every run follows
+    // (app/video/PictureCount.h).
     void CountPictures(double picturesPerSecond);
 
     // ---- the effect every shown and written picture gets
