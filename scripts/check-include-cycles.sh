@@ -10,9 +10,10 @@
 #     in every other, whichever one includes which;
 #   - folders: app/preview using app/convert while app/convert uses
 #     app/preview, and so on.
-# A call is found by the function's name in a file that names the class or
-# includes its header, so a name the calling unit defines itself (an
-# override, a function of its own of the same name) counts as its own.
+# A call is found by the function's name in a file that includes the class's
+# header (directly or through other headers); a name the calling unit defines
+# itself (an override, a function of its own of the same name) counts as its
+# own.
 #
 # Usage: check-include-cycles.sh [--list] [--allow "UNIT UNIT..."]... [ROOT]
 #   --list   also prints the uses that make up each circle
@@ -25,7 +26,7 @@ while [ $# -gt 0 ]; do
     case $1 in
     --list) list=1 ;;
     --allow) allow_list+="$2;"; shift ;;
-    -h | --help) sed -n '2,21s/^# \{0,1\}//p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,22s/^# \{0,1\}//p' "$0"; exit 0 ;;
     -*) echo "unknown option: $1" >&2; exit 2 ;;
     *) break ;;
     esac
@@ -86,7 +87,7 @@ function report(level, nodes,    u, c, circle, accepted, a, n, parts, i, j) {
         circle = sorted(circles[c]); accepted = 0
         for (a in allowed) if (sorted(allowed[a]) == circle) accepted = 1
         print (accepted ? "allowed circle between " : "circle between ") level ": " circle
-        if (!accepted) status = 1
+        if (!accepted) status = 1; else allowedSeen = 1
         if (list) {
             n = split(circle, parts, " ")
             for (i = 1; i <= n; i++)
@@ -167,6 +168,6 @@ END {
     }
     for (k in folderUses) uses[k] = folderUses[k]
     report("folders", folders)
-    if (status == 0) print "no circles between units or folders"
+    if (status == 0) print "no circles between units or folders" (allowedSeen ? " besides the allowed ones" : "")
     exit status
 }' "${files[@]}"
