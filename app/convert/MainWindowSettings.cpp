@@ -25,7 +25,7 @@ ConversionSettings SettingsFromMainWindow(const TForm1& f)
     s.videoWidth = f.VideoWidth;
     s.videoHeight = f.VideoHeight;
     s.filter = FilterOfIndex(f.ComboBox1->currentIndex());
-    s.effect = EffectOfName(f.Label11->text());
+    s.effect = f.State().effect;
     s.animatedGif = !f.RadioButton1->isChecked();
     s.saveParams = f.save_image.params();
     s.positionUs = f.CurrentPosition;

@@ -1,7 +1,7 @@
-// Capturing the frame on screen to one picture file.
+#include "app/preview/Capture.h"
+
 #include "app/shell/ConfirmBox.h"
 #include "app/engine/OutputEffect.h"
-#include "app/preview/MainWindow.h"
 #include "app/shell/Messages.h"
 #include "app/video/AVProbe.h"
 
@@ -19,6 +19,7 @@
 #include <cmath>
 #include <vector>
 
+namespace framory {
 namespace {
 
 // The capture's save types: the picture formats that have a description.
@@ -40,7 +41,7 @@ QString FilterText(const framory::PictureFormat& t)
 
 // The picture save dialog lives with the main window and keeps the type the
 // user chose last; a name typed without an extension gets the chosen type's.
-QFileDialog* SaveDialog(TForm1* form)
+QFileDialog* SaveDialog(QWidget* form)
 {
     if (auto* existing = form->findChild<QFileDialog*>(QStringLiteral("SaveDialog1")))
         return existing;
@@ -74,7 +75,7 @@ QFileDialog* SaveDialog(TForm1* form)
 }
 
 // Shows the picture as it will be written (size, filter and effect applied).
-void ShowPreview(QFileDialog* dialog, const framory::Bitmap& picture)
+void ShowPreview(QFileDialog* dialog, const Bitmap& picture)
 {
     auto* preview = dialog->findChild<QLabel*>(QStringLiteral("SavePreview"));
     if (!preview)
@@ -90,48 +91,51 @@ void ShowPreview(QFileDialog* dialog, const framory::Bitmap& picture)
 
 } // namespace
 
-void TForm1::CAP_BUTTONClick()
+void CaptureFrame(QWidget& window, MainControls& c, VideoState& state, PictureComponent& save_image)
 {
+    TAVProbe* probe = state.probe.get();
     // With no frame decoded there is nothing to capture: the message ends it
     // rather than writing an empty or stale picture.
     if (!probe->FrameReady()) {
-        framory::ShowMessage(this, QStringLiteral("***ReadFrame failed: ") + probe->LastError());
+        ShowMessage(&window, QStringLiteral("***ReadFrame failed: ") + probe->LastError());
         return;
     }
     save_image.setBitmap(probe->FrameBitmap());
 
     // The capture always passes the picture through the resampler.
-    const int width = int(std::nearbyint(pic_width->value()));
-    const int height = int(std::nearbyint(pic_height->value()));
+    const int width = int(std::nearbyint(c.pic_width->value()));
+    const int height = int(std::nearbyint(c.pic_height->value()));
     std::string why;
-    if (!save_image.resample(width, height, framory::FilterOfIndex(ComboBox1->currentIndex()), &why)) {
-        framory::ShowMessage(this, QStringLiteral("The picture cannot be captured: ") + QString::fromStdString(why));
+    if (!save_image.resample(width, height, FilterOfIndex(c.ComboBox1->currentIndex()), &why)) {
+        ShowMessage(&window, QStringLiteral("The picture cannot be captured: ") + QString::fromStdString(why));
         return;
     }
     QCoreApplication::processEvents();
-    framory::ApplyOutputEffect(save_image, framory::EffectOfName(Label11->text()));
+    ApplyOutputEffect(save_image, state.effect);
 
-    QFileDialog* dialog = SaveDialog(this);
+    QFileDialog* dialog = SaveDialog(&window);
     ShowPreview(dialog, save_image.bitmap());
-    framory::CentreOver(dialog, this);
+    CentreOver(dialog, &window);
     const bool chosen = dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty();
     if (chosen) {
         QCoreApplication::processEvents();
         const QString fileName = dialog->selectedFiles().constFirst();
         bool write = !fileName.isEmpty();
         if (write && QFileInfo::exists(fileName)) {
-            const framory::BoxAnswer answer =
-                framory::AskAboutFile(this, framory::BoxButtons::OkCancel, QFileInfo(fileName).fileName(),
-                                      QStringLiteral("\ralready exist,overwrite currently file?"));
+            const BoxAnswer answer =
+                AskAboutFile(&window, BoxButtons::OkCancel, QFileInfo(fileName).fileName(),
+                             QStringLiteral("\ralready exist,overwrite currently file?"));
             QCoreApplication::processEvents();
             write = answer != framory::BoxAnswer::Cancel; // the close button overwrites too
         }
         if (write) {
-            const framory::SaveResult saved = save_image.save(fileName.toStdString());
+            const SaveResult saved = save_image.save(fileName.toStdString());
             if (!saved)
-                framory::ShowMessage(this, QStringLiteral("The picture could not be written to %1:\n%2")
-                                               .arg(fileName, QString::fromStdString(saved.error)));
+                ShowMessage(&window, QStringLiteral("The picture could not be written to %1:\n%2")
+                                         .arg(fileName, QString::fromStdString(saved.error)));
         }
     }
     QCoreApplication::processEvents();
 }
+
+} // namespace framory

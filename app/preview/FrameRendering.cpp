@@ -1,6 +1,4 @@
-// Drawing a frame into the player area: fitted with black borders, scaled
-// bilinearly, and given the preview look of the current effect.
-#include "app/preview/MainWindow.h"
+#include "app/preview/FrameRendering.h"
 #include "app/preview/PreviewEffects.h"
 
 #include "platform/picture/Effects.h"
@@ -13,15 +11,13 @@
 
 namespace framory {
 
-void ApplyPreviewEffect(const QString& name, Bitmap& picture)
+void ApplyPreviewEffect(Effect effect, Bitmap& picture)
 {
     if (picture.isEmpty())
         return;
     if (picture.bitsPerPixel() != 24)
         picture = toBgr24(picture);
-    // Names are matched exactly, case included; an unknown name (and "None")
-    // leaves the picture alone.
-    switch (EffectOfName(name)) {
+    switch (effect) {
     case Effect::None: break;
     case Effect::BlackWhite: // black and white by nearest colour, no dithering
         picture = toBgr24(reduceToMonochrome(picture, Dither::Nearest));
@@ -42,19 +38,15 @@ void ApplyPreviewEffect(const QString& name, Bitmap& picture)
     }
 }
 
-} // namespace framory
-
-QRect TForm1::FitRect(const QRect& source, const QRect& target)
+QRect FitRect(const QRect& source, const QRect& target)
 {
-    const framory::PictureRect s{source.left(), source.top(), source.left() + source.width(),
-                                 source.top() + source.height()};
-    const framory::PictureRect t{target.left(), target.top(), target.left() + target.width(),
-                                 target.top() + target.height()};
-    const framory::PictureRect r = framory::effects::fitRect(s, t);
+    const PictureRect s{source.left(), source.top(), source.left() + source.width(), source.top() + source.height()};
+    const PictureRect t{target.left(), target.top(), target.left() + target.width(), target.top() + target.height()};
+    const PictureRect r = effects::fitRect(s, t);
     return QRect(r.left, r.top, r.width(), r.height());
 }
 
-void TForm1::RenderFrame(QImage& canvas, framory::Bitmap& bitmap)
+void RenderFrame(QImage& canvas, Bitmap& bitmap, Effect effect)
 {
     if (bitmap.width() * bitmap.height() == 0 || canvas.isNull())
         return;
@@ -67,16 +59,18 @@ void TForm1::RenderFrame(QImage& canvas, framory::Bitmap& bitmap)
         return;
 
     if (bitmap.bitsPerPixel() != 24)
-        bitmap = framory::toBgr24(bitmap);
-    bitmap = framory::effects::bilinearResize(bitmap, fitted.width(), fitted.height());
-    framory::ApplyPreviewEffect(Label11->text(), bitmap);
+        bitmap = toBgr24(bitmap);
+    bitmap = effects::bilinearResize(bitmap, fitted.width(), fitted.height());
+    ApplyPreviewEffect(effect, bitmap);
 
     const QImage picture(bitmap.bits(), bitmap.width(), bitmap.height(), bitmap.stride(), QImage::Format_BGR888);
     painter.drawImage(fitted.topLeft(), picture);
 }
 
-void TForm1::RenderFrameCopy()
+void ShowFrameCopy(MainControls& c, VideoState& state)
 {
-    RenderFrame(display->Canvas(), FrameCopy);
-    display->update();
+    RenderFrame(c.display->Canvas(), state.FrameCopy, state.effect);
+    c.display->update();
 }
+
+} // namespace framory

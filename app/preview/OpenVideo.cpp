@@ -1,8 +1,8 @@
-// Opening a video: the Open button's handler and the information panel.
+#include "app/preview/OpenVideo.h"
+
 #include "app/shell/ConfirmBox.h"
 #include "app/preview/SizePresets.h"
 #include "app/preview/TimelineGeometry.h"
-#include "app/preview/MainWindow.h"
 #include "app/shell/Messages.h"
 #include "app/shell/ScopedFlag.h"
 #include "app/video/AVProbe.h"
@@ -10,6 +10,7 @@
 #include "platform/system/NamedFile.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -34,8 +35,10 @@
 #include <mutex>
 #include <optional>
 
+namespace framory {
+
 // What the main window takes from a video when it opens it.
-struct framory::VideoFacts {
+struct VideoFacts {
     std::int64_t duration = 0;
     std::int64_t totalFrames = 0; // whole seconds times whole frames per second
     std::int64_t frameCount = 0;  // for the panel: counted, or the estimate
@@ -50,8 +53,6 @@ const QString kNotRecognised = QStringLiteral("       Can not be recognize the v
 
 // A check of the opening that fails sends it down the failure path.
 struct OpenFailure {};
-
-using framory::VideoFacts;
 
 void SetPathColour(QLineEdit* path, const QColor& colour)
 {
@@ -73,13 +74,13 @@ QString FrameRateText(std::int32_t num, std::int32_t den)
 // cannot read.
 QString RefusalText(const QString& fileName)
 {
-    switch (framory::CheckNamedFile(QFile::encodeName(fileName).toStdString())) {
-    case framory::NamedFileKind::Missing: return QStringLiteral("   This file does not exist:\r   %1").arg(fileName);
-    case framory::NamedFileKind::NotAFile:
+    switch (CheckNamedFile(QFile::encodeName(fileName).toStdString())) {
+    case NamedFileKind::Missing: return QStringLiteral("   This file does not exist:\r   %1").arg(fileName);
+    case NamedFileKind::NotAFile:
         return QStringLiteral("   Only a file can be opened as a video, not a folder,\r   a pipe or a device:\r   %1")
             .arg(fileName);
-    case framory::NamedFileKind::Readable:
-    case framory::NamedFileKind::Unreadable: break;
+    case NamedFileKind::Readable:
+    case NamedFileKind::Unreadable: break;
     }
     return kNotRecognised;
 }
@@ -109,17 +110,17 @@ struct FrameCountHandOver {
 // A video is shown by its frames: one whose first frame cannot be decoded
 // (encrypted, no decoder for it, broken decoder set-up) is no video to show.
 // The frame read stays in the probe and is the first one shown.
-bool FirstFrameDecodes(framory::TAVProbe& probe)
+bool FirstFrameDecodes(TAVProbe& probe)
 {
     probe.ReadFrame(-1);
     return probe.FrameReady();
 }
 
 // False for a file the window cannot show as a video.
-bool ReadVideoFacts(framory::TAVProbe& probe, VideoFacts& v)
+bool ReadVideoFacts(TAVProbe& probe, VideoFacts& v)
 {
-    framory::TFileStreamInfo fileInfo;
-    framory::TVideoStreamInfo videoInfo;
+    TFileStreamInfo fileInfo;
+    TVideoStreamInfo videoInfo;
     if (!probe.GetFileStreamInfo(fileInfo) || !probe.GetVideoStreamInfo(-1, videoInfo))
         return false;
     // A header without a duration (an MPEG elementary stream from a capture
@@ -145,89 +146,89 @@ bool ReadVideoFacts(framory::TAVProbe& probe, VideoFacts& v)
 
 } // namespace
 
-void TForm1::BeginOpening()
+void VideoOpener::BeginOpening()
 {
-    setCursor(Qt::WaitCursor);
-    display->setCursor(Qt::WaitCursor);
-    OPEN_BUTTON->setEnabled(false);
+    window_.setCursor(Qt::WaitCursor);
+    c_.display->setCursor(Qt::WaitCursor);
+    c_.OPEN_BUTTON->setEnabled(false);
     QCoreApplication::processEvents();
 }
 
-void TForm1::EndOpening()
+void VideoOpener::EndOpening()
 {
     QCoreApplication::processEvents();
     ReadyForNextOpening();
 }
 
-void TForm1::ReadyForNextOpening()
+void VideoOpener::ReadyForNextOpening()
 {
-    OPEN_BUTTON->setEnabled(true);
-    setCursor(Qt::ArrowCursor);
-    display->setCursor(Qt::PointingHandCursor);
+    c_.OPEN_BUTTON->setEnabled(true);
+    window_.setCursor(Qt::ArrowCursor);
+    c_.display->setCursor(Qt::PointingHandCursor);
 }
 
-void TForm1::OPEN_BUTTONClick()
+void VideoOpener::OpenClicked()
 {
-    if (!probe || Closing())
+    if (!state_.probe || state_.Closing())
         return;
     // The opening lets messages run while it loads and reads: a close clicked
     // meanwhile keeps the probe alive until the opening has ended, and the
     // opening stops at its next step.
-    ProbeUse use(*this);
+    VideoState::ProbeUse use(state_);
     BeginOpening();
-    if (Closing())
+    if (state_.Closing())
         return;
 
-    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog, true);
-    framory::CentreOver(OpenDialog1, this);
-    const int answer = OpenDialog1->exec();
+    c_.OpenDialog1->setOption(QFileDialog::DontUseNativeDialog, true);
+    CentreOver(c_.OpenDialog1, &window_);
+    const int answer = c_.OpenDialog1->exec();
     // a name completion still open when the dialog was accepted with Enter
     // would otherwise stay on screen over the player
-    for (QCompleter* completer : OpenDialog1->findChildren<QCompleter*>())
+    for (QCompleter* completer : c_.OpenDialog1->findChildren<QCompleter*>())
         if (completer->popup())
             completer->popup()->hide();
-    if (answer != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty()) {
+    if (answer != QDialog::Accepted || c_.OpenDialog1->selectedFiles().isEmpty()) {
         EndOpening();
         return;
     }
-    const QString fileName = OpenDialog1->selectedFiles().constFirst();
-    if (Closing())
+    const QString fileName = c_.OpenDialog1->selectedFiles().constFirst();
+    if (state_.Closing())
         return;
     LoadVideo(fileName);
 }
 
-void TForm1::OpenVideoFile(const QString& fileName)
+void VideoOpener::OpenFile(const QString& fileName)
 {
     // a file named on the command line or dropped on the window opens as one
     // chosen in the Open dialog does
-    if (!OPEN_BUTTON->isEnabled() || !probe || Closing())
+    if (!c_.OPEN_BUTTON->isEnabled() || !state_.probe || state_.Closing())
         return;
-    ProbeUse use(*this);
+    VideoState::ProbeUse use(state_);
     BeginOpening();
-    if (Closing())
+    if (state_.Closing())
         return;
     LoadVideo(QFileInfo(fileName).absoluteFilePath());
 }
 
-void TForm1::LoadVideo(const QString& fileName)
+void VideoOpener::LoadVideo(const QString& fileName)
 {
-    const QString previousPath = path->text();
+    const QString previousPath = c_.path->text();
     try {
-        path->setText(fileName);
-        SetPathColour(path, Qt::black);
+        c_.path->setText(fileName);
+        SetPathColour(c_.path, Qt::black);
         QCoreApplication::processEvents();
-        if (Closing() || !LoadLibrariesForOpening())
+        if (state_.Closing() || !LoadLibrariesForOpening())
             return;
         QCoreApplication::processEvents();
-        if (Closing())
+        if (state_.Closing())
             return;
         VideoFacts facts;
         if (!TakeVideoFile(fileName, previousPath, facts))
             return;
         TakeVideoFacts(facts);
         CountFrames(fileName, facts);
-        CurrentPosition = 0;
-        ShowFrameRead();
+        state_.CurrentPosition = 0;
+        player_.ShowFrameRead();
         ShowVideoFacts(facts);
         ShowWholeRange();
     } catch (...) {
@@ -238,113 +239,112 @@ void TForm1::LoadVideo(const QString& fileName)
     EndOpening();
 }
 
-bool TForm1::LoadLibrariesForOpening()
+bool VideoOpener::LoadLibrariesForOpening()
 {
-    if (probe->AVLibLoaded() || probe->LoadAVLib(ProgramFolder + QStringLiteral("LibAV")))
+    if (state_.probe->AVLibLoaded() || state_.probe->LoadAVLib(programFolder_ + QStringLiteral("LibAV")))
         return true;
-    framory::ShowMessage(this, QStringLiteral("Launch error, please reinstall."));
+    ShowMessage(&window_, QStringLiteral("Launch error, please reinstall."));
     ReadyForNextOpening();
     return false;
 }
 
-bool TForm1::TakeVideoFile(const QString& fileName, const QString& previousPath, VideoFacts& facts)
+bool VideoOpener::TakeVideoFile(const QString& fileName, const QString& previousPath, VideoFacts& facts)
 {
     // The file is opened and judged on a probe of its own: a refused file
     // leaves the video that was open, and everything shown of it, as it was.
-    auto candidate = std::make_unique<framory::TAVProbe>();
+    auto candidate = std::make_unique<TAVProbe>();
     if (!candidate->LoadFile(fileName, QString()) || !ReadVideoFacts(*candidate, facts) ||
         !FirstFrameDecodes(*candidate)) {
         candidate.reset();
-        framory::Ask(this, framory::BoxButtons::Ok, RefusalText(fileName));
-        path->setText(previousPath);
+        framory::Ask(&window_, framory::BoxButtons::Ok, RefusalText(fileName));
+        c_.path->setText(previousPath);
         ReadyForNextOpening();
         return false;
     }
     // the opening's own use is the only one: nothing reads the old probe
-    if (probeUsers_ == 1) {
-        probe.swap(candidate);
+    if (state_.ProbeUsers() == 1) {
+        state_.probe.swap(candidate);
         candidate.reset(); // the previous video
     } else {
         // A loop still holds the probe: it goes on with the new file.
         candidate.reset();
-        if (!probe->LoadFile(fileName, QString()) || !ReadVideoFacts(*probe, facts) || !FirstFrameDecodes(*probe))
+        if (!state_.probe->LoadFile(fileName, QString()) || !ReadVideoFacts(*state_.probe, facts) ||
+            !FirstFrameDecodes(*state_.probe))
             throw OpenFailure{};
     }
     return true;
 }
 
-void TForm1::TakeVideoFacts(const VideoFacts& facts)
+void VideoOpener::TakeVideoFacts(const VideoFacts& facts)
 {
-    ComboBox2->setCurrentIndex(framory::kOriginalSizePreset);
-    StartTime = 0;
+    c_.ComboBox2->setCurrentIndex(kOriginalSizePreset);
+    state_.StartTime = 0;
 
     // A record the probe cannot fill (no duration, no video stream) ends
     // the opening here rather than leaving a picture size of -1 x -1.
-    framory::TFileStreamInfo fileInfo;
-    if (!probe->GetFileStreamInfo(fileInfo))
+    TFileStreamInfo fileInfo;
+    if (!state_.probe->GetFileStreamInfo(fileInfo))
         throw OpenFailure{};
-    EndTime = facts.duration;
+    state_.EndTime = facts.duration;
 
-    framory::TVideoStreamInfo videoInfo;
-    if (!probe->GetVideoStreamInfo(-1, videoInfo))
+    TVideoStreamInfo videoInfo;
+    if (!state_.probe->GetVideoStreamInfo(-1, videoInfo))
         throw OpenFailure{};
-    VideoWidth = videoInfo.Width;
-    VideoHeight = videoInfo.Height;
-    if (VideoHeight == 0)
+    state_.VideoWidth = videoInfo.Width;
+    state_.VideoHeight = videoInfo.Height;
+    if (state_.VideoHeight == 0)
         throw OpenFailure{};
-    SizeRatio = double(VideoWidth) / double(VideoHeight);
+    outputSize_.TakeVideoSize();
 
-    pic_width->setValue(VideoWidth);
-    pic_height->setValue(VideoHeight);
-    CheckBox5Click();
-
-    VideoDuration = EndTime;
+    state_.VideoDuration = state_.EndTime;
 
     if (videoInfo.FrameRateDen == 0)
         throw OpenFailure{};
-    FrameRate = std::int32_t(videoInfo.FrameRateNum / videoInfo.FrameRateDen);
-    if (FrameRate == 0)
-        FrameRate = 1;
+    state_.FrameRate = std::int32_t(videoInfo.FrameRateNum / videoInfo.FrameRateDen);
+    if (state_.FrameRate == 0)
+        state_.FrameRate = 1;
 
-    TotalFrames = facts.totalFrames;
-    FrameInterval = VideoDuration / TotalFrames;
+    state_.TotalFrames = facts.totalFrames;
+    state_.FrameInterval = state_.VideoDuration / state_.TotalFrames;
 }
 
-void TForm1::ShowVideoFacts(const VideoFacts& facts)
+void VideoOpener::ShowVideoFacts(const VideoFacts& facts)
 {
-    const framory::ScopedFlag updating(FieldsUpdating);
-    duration_info->setText(TimeText(VideoDuration, QStringLiteral("hh:mm:ss:zzz")));
-    frame_info->setText((facts.counted ? QString() : QStringLiteral("\u2248")) + QString::number(facts.frameCount));
-    size_info->setText(QStringLiteral("%1 x %2").arg(VideoWidth).arg(VideoHeight));
-    aspect_info->setText(FormatRatio(double(VideoWidth) / double(VideoHeight)) + QStringLiteral(" : 1"));
-    fps_info->setText((facts.counted
-                           ? CountedRateText(facts.frameCount, VideoDuration, facts.nominalRate, facts.fpsText)
-                           : facts.fpsText) +
-                      QStringLiteral(" FPS"));
-    for (QLabel* l : {duration_info, frame_info, size_info, aspect_info, fps_info})
+    const ScopedFlag updating(state_.FieldsUpdating);
+    c_.duration_info->setText(RangeView::TimeText(state_.VideoDuration, QStringLiteral("hh:mm:ss:zzz")));
+    c_.frame_info->setText((facts.counted ? QString() : QStringLiteral("\u2248")) + QString::number(facts.frameCount));
+    c_.size_info->setText(QStringLiteral("%1 x %2").arg(state_.VideoWidth).arg(state_.VideoHeight));
+    c_.aspect_info->setText(RangeView::FormatRatio(double(state_.VideoWidth) / double(state_.VideoHeight)) +
+                            QStringLiteral(" : 1"));
+    c_.fps_info->setText(
+        (facts.counted ? CountedRateText(facts.frameCount, state_.VideoDuration, facts.nominalRate, facts.fpsText)
+                       : facts.fpsText) +
+        QStringLiteral(" FPS"));
+    for (QLabel* l : {c_.duration_info, c_.frame_info, c_.size_info, c_.aspect_info, c_.fps_info})
         l->adjustSize();
-    ShowWorkArea();
-    UpdateImageCount();
-    SH_EDIT->setText(QStringLiteral("00"));
-    SM_EDIT->setText(QStringLiteral("00"));
-    SS_EDIT->setText(QStringLiteral("00"));
-    ShowTimeInFields(VideoDuration, EH_EDIT, EM_EDIT, ES_EDIT);
+    range_.ShowWorkArea();
+    range_.UpdateImageCount();
+    c_.SH_EDIT->setText(QStringLiteral("00"));
+    c_.SM_EDIT->setText(QStringLiteral("00"));
+    c_.SS_EDIT->setText(QStringLiteral("00"));
+    range_.ShowTimeInFields(state_.VideoDuration, c_.EH_EDIT, c_.EM_EDIT, c_.ES_EDIT);
 }
 
-void TForm1::ShowWholeRange()
+void VideoOpener::ShowWholeRange()
 {
-    work_image->show();
-    TimelineFrame = 0;
-    PaintBox1->repaint();
+    c_.work_image->show();
+    state_.TimelineFrame = 0;
+    c_.PaintBox1->repaint();
 
-    for (TKivButton* b : {PLAY_BUTTON, PAUSE_BUTTON, STOP_BUTTON, PREV_BUTTON, NEXT_BUTTON, CAP_BUTTON})
+    for (TKivButton* b :
+         {c_.PLAY_BUTTON, c_.PAUSE_BUTTON, c_.STOP_BUTTON, c_.PREV_BUTTON, c_.NEXT_BUTTON, c_.CAP_BUTTON})
         b->setEnabled(true);
-    Panel1->move(framory::timeline::kStripLeft, Panel1->y());
-    Panel2->move(framory::timeline::kEndMarkerRight, Panel2->y());
-    PlaceWorkBar();
+    c_.Panel1->move(timeline::kStripLeft, c_.Panel1->y());
+    c_.Panel2->move(timeline::kEndMarkerRight, c_.Panel2->y());
+    range_.PlaceWorkBar();
 }
 
-void TForm1::CountFrames(const QString& fileName, VideoFacts& facts)
+void VideoOpener::CountFrames(const QString& fileName, VideoFacts& facts)
 {
     StopFrameCount();
     nominalFrameRate_ = facts.nominalRate;
@@ -352,7 +352,7 @@ void TForm1::CountFrames(const QString& fileName, VideoFacts& facts)
     const std::uint64_t opening = ++countedOpening_;
     auto handOver = std::make_shared<FrameCountHandOver>();
     frameCounter_ = std::jthread([this, fileName, opening, handOver](std::stop_token stop) {
-        const std::optional<std::int64_t> count = framory::CountVideoFrames(fileName, stop);
+        const std::optional<std::int64_t> count = CountVideoFrames(fileName, stop);
         bool late = false;
         {
             std::lock_guard<std::mutex> hold(handOver->lock);
@@ -361,10 +361,10 @@ void TForm1::CountFrames(const QString& fileName, VideoFacts& facts)
             late = handOver->late;
         }
         handOver->finished.notify_all();
-        // the window is alive while this thread is: it joins it before it goes
+        // the opener is alive while this thread is: it joins it before it goes
         if (late && count && !stop.stop_requested())
             QMetaObject::invokeMethod(
-                this,
+                &window_,
                 [this, opening, frames = *count] {
                     if (opening == countedOpening_)
                         ShowFrameCount(frames);
@@ -382,34 +382,35 @@ void TForm1::CountFrames(const QString& fileName, VideoFacts& facts)
     }
 }
 
-void TForm1::ShowFrameCount(std::int64_t frames)
+void VideoOpener::ShowFrameCount(std::int64_t frames)
 {
-    frame_info->setText(QString::number(frames));
-    fps_info->setText(CountedRateText(frames, VideoDuration, nominalFrameRate_, nominalRateText_) +
-                      QStringLiteral(" FPS"));
-    frame_info->adjustSize();
-    fps_info->adjustSize();
+    c_.frame_info->setText(QString::number(frames));
+    c_.fps_info->setText(CountedRateText(frames, state_.VideoDuration, nominalFrameRate_, nominalRateText_) +
+                         QStringLiteral(" FPS"));
+    c_.frame_info->adjustSize();
+    c_.fps_info->adjustSize();
 }
 
-void TForm1::StopFrameCount()
+void VideoOpener::StopFrameCount()
 {
     ++countedOpening_;              // a count already posted is not shown
     frameCounter_ = std::jthread(); // asks the running count to stop and waits for it
 }
 
-void TForm1::ForgetFailedVideo()
+void VideoOpener::ForgetFailedVideo()
 {
     StopFrameCount();
-    framory::Ask(this, framory::BoxButtons::Ok, kNotRecognised);
-    path->clear();
-    for (TKivButton* b : {PLAY_BUTTON, PAUSE_BUTTON, STOP_BUTTON, PREV_BUTTON, NEXT_BUTTON, CAP_BUTTON})
+    framory::Ask(&window_, framory::BoxButtons::Ok, kNotRecognised);
+    c_.path->clear();
+    for (TKivButton* b :
+         {c_.PLAY_BUTTON, c_.PAUSE_BUTTON, c_.STOP_BUTTON, c_.PREV_BUTTON, c_.NEXT_BUTTON, c_.CAP_BUTTON})
         b->setEnabled(false);
-    for (QLabel* l : {duration_info, frame_info, size_info, aspect_info, fps_info, work_info})
+    for (QLabel* l : {c_.duration_info, c_.frame_info, c_.size_info, c_.aspect_info, c_.fps_info, c_.work_info})
         l->clear();
 }
 
 // ------------------------------------------------------------ dropping files
-QString TForm1::DroppedFile(const QMimeData* data)
+QString VideoOpener::DroppedFile(const QMimeData* data)
 {
     if (!data || !data->hasUrls())
         return QString();
@@ -419,37 +420,11 @@ QString TForm1::DroppedFile(const QMimeData* data)
     return urls.constFirst().toLocalFile();
 }
 
-bool TForm1::TakesDrop(const QMimeData* data) const
+bool VideoOpener::TakesDrop(const QMimeData* data) const
 {
     // while a dialog or the conversion is up, or a video is being opened,
     // the window takes nothing
-    return !DroppedFile(data).isEmpty() && OPEN_BUTTON->isEnabled() && !QApplication::activeModalWidget();
+    return !DroppedFile(data).isEmpty() && c_.OPEN_BUTTON->isEnabled() && !QApplication::activeModalWidget();
 }
 
-void TForm1::dragEnterEvent(QDragEnterEvent* e)
-{
-    if (TakesDrop(e->mimeData()))
-        e->acceptProposedAction();
-    else
-        e->ignore();
-}
-
-void TForm1::dragMoveEvent(QDragMoveEvent* e)
-{
-    if (TakesDrop(e->mimeData()))
-        e->acceptProposedAction();
-    else
-        e->ignore();
-}
-
-void TForm1::dropEvent(QDropEvent* e)
-{
-    if (!TakesDrop(e->mimeData())) {
-        e->ignore();
-        return;
-    }
-    const QString file = DroppedFile(e->mimeData());
-    e->acceptProposedAction();
-    // the drag source waits for the drop to finish: open once it has
-    QTimer::singleShot(0, this, [this, file] { OpenVideoFile(file); });
-}
+} // namespace framory

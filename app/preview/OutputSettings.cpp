@@ -1,24 +1,17 @@
-// Output size, proportion lock, images per second, output mode and the Run
-// button of the main window.
+#include "app/preview/OutputSettings.h"
+
+#include "app/preview/RangeView.h"
 #include "app/preview/SizePresets.h"
-#include "app/preview/MainWindow.h"
 #include "app/shell/ScopedFlag.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleSpinBox>
-#include <QLineEdit>
-#include <QRadioButton>
 #include <QSpinBox>
 
 #include <cmath>
 
+namespace framory {
 namespace {
-
-// One edit of a size field gets at most one answer: while a field's change
-// handler runs, a write back into that field is not taken.
-bool widthChanging = false;
-bool heightChanging = false;
 
 // A typed size: the text as a whole number, 0 when it is not one.
 int SizeFieldNumber(const QSpinBox* field)
@@ -30,90 +23,69 @@ int SizeFieldNumber(const QSpinBox* field)
 
 } // namespace
 
-void TForm1::CheckBox5Click()
+void OutputSize::ProportionClick()
 {
-    if (CheckBox5->isChecked()) {
+    if (c_.CheckBox5->isChecked()) {
         ProportionLocked = true;
-        if (pic_height->value() != 0) {
-            SizeRatio = double(pic_width->value()) / double(pic_height->value());
-            CheckBox5->setText(QStringLiteral("  Constrain Proportion  ") + FormatRatio(SizeRatio) +
-                               QStringLiteral(" : 1"));
+        if (c_.pic_height->value() != 0) {
+            SizeRatio = double(c_.pic_width->value()) / double(c_.pic_height->value());
+            c_.CheckBox5->setText(QStringLiteral("  Constrain Proportion  ") + RangeView::FormatRatio(SizeRatio) +
+                                  QStringLiteral(" : 1"));
         }
     } else {
         ProportionLocked = false;
-        CheckBox5->setText(QStringLiteral("  Constrain Proportion"));
+        c_.CheckBox5->setText(QStringLiteral("  Constrain Proportion"));
     }
 }
 
-void TForm1::ComboBox2Change()
+void OutputSize::PresetChosen()
 {
     // the two fields must not follow each other while the preset sets them
     ProportionLocked = false;
-    const int index = ComboBox2->currentIndex();
-    if (index == framory::kOriginalSizePreset) {
-        pic_width->setValue(VideoWidth);
-        pic_height->setValue(VideoHeight);
-    } else if (index >= framory::kFirstFixedSizePreset && index < framory::kSizePresetCount) {
-        pic_width->setValue(framory::kSizePresets[index].width);
-        pic_height->setValue(framory::kSizePresets[index].height);
+    const int index = c_.ComboBox2->currentIndex();
+    if (index == kOriginalSizePreset) {
+        c_.pic_width->setValue(state_.VideoWidth);
+        c_.pic_height->setValue(state_.VideoHeight);
+    } else if (index >= kFirstFixedSizePreset && index < kSizePresetCount) {
+        c_.pic_width->setValue(kSizePresets[index].width);
+        c_.pic_height->setValue(kSizePresets[index].height);
     }
-    CheckBox5Click();
+    ProportionClick();
 }
 
-void TForm1::pic_widthChange()
+void OutputSize::WidthChanged()
 {
-    if (!ProportionLocked || widthChanging)
+    if (!ProportionLocked || widthChanging_)
         return;
-    const framory::ScopedFlag busy(widthChanging);
-    const int w = SizeFieldNumber(pic_width);
-    if (SizeRatio != 0 && !heightChanging)
-        pic_height->setValue(int(std::nearbyint(w / SizeRatio)));
+    const ScopedFlag busy(widthChanging_);
+    const int w = SizeFieldNumber(c_.pic_width);
+    if (SizeRatio != 0 && !heightChanging_)
+        c_.pic_height->setValue(int(std::nearbyint(w / SizeRatio)));
 }
 
-void TForm1::pic_heightChange()
+void OutputSize::HeightChanged()
 {
-    if (!ProportionLocked || heightChanging)
+    if (!ProportionLocked || heightChanging_)
         return;
-    const framory::ScopedFlag busy(heightChanging);
-    const int h = SizeFieldNumber(pic_height);
-    if (!widthChanging)
-        pic_width->setValue(int(std::nearbyint(h * SizeRatio)));
+    const ScopedFlag busy(heightChanging_);
+    const int h = SizeFieldNumber(c_.pic_height);
+    if (!widthChanging_)
+        c_.pic_width->setValue(int(std::nearbyint(h * SizeRatio)));
 }
 
-void TForm1::pic_widthEditKeyDown()
+void OutputSize::SizeTyped()
 {
     // A size typed by hand is a custom size; the ratio is taken from the
     // fields as they were before the key.
-    ComboBox2->setCurrentIndex(framory::kCustomSizePreset);
+    c_.ComboBox2->setCurrentIndex(kCustomSizePreset);
 }
 
-void TForm1::IPSChange() { UpdateImageCount(); }
-
-void TForm1::RadioButton1Click()
+void OutputSize::TakeVideoSize()
 {
-    // the conversion window owns its list; it refills it for the mode
-    if (OutputModeChosen)
-        OutputModeChosen(RadioButton2->isChecked());
+    SizeRatio = double(state_.VideoWidth) / double(state_.VideoHeight);
+    c_.pic_width->setValue(state_.VideoWidth);
+    c_.pic_height->setValue(state_.VideoHeight);
+    ProportionClick();
 }
 
-void TForm1::RUN_BUTTONClick()
-{
-    if (path->text().isEmpty() || IPS->value() == 0 || Closing())
-        return;
-    {
-        ProbeUse use(*this);
-        setCursor(Qt::WaitCursor);
-        SeekToTime(StartTime);
-        TimelineFrame = FrameOfTime(StartTime);
-        PaintBox1->repaint();
-        {
-            const framory::ScopedFlag updating(FieldsUpdating);
-            ShowTimeInFields(StartTime, SH_EDIT, SM_EDIT, SS_EDIT);
-        }
-        setCursor(Qt::ArrowCursor);
-    }
-    if (Closing() || !ShowConversion)
-        return;
-    RadioButton1Click();
-    ShowConversion();
-}
+} // namespace framory

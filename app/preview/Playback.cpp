@@ -1,8 +1,6 @@
-// Playback and frame stepping in the player area. Everything runs on the UI
-// thread: the play loop and the seeks let pending events run between frames,
-// so Pause, Stop, a second Play or closing the window are handled inside
-// them and end them through Paused and StopRequested.
-#include "app/preview/MainWindow.h"
+#include "app/preview/Playback.h"
+
+#include "app/preview/FrameRendering.h"
 #include "app/shell/ScopedFlag.h"
 #include "app/video/AVProbe.h"
 #include "app/video/FrameSeek.h"
@@ -14,7 +12,9 @@
 
 #include <chrono>
 
-void TForm1::Delay(int ms)
+namespace framory {
+
+void Player::Delay(int ms)
 {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
@@ -32,143 +32,142 @@ void TForm1::Delay(int ms)
     }
 }
 
-std::int64_t TForm1::PlayPosition() const
+std::int64_t Player::PlayPosition() const
 {
-    if (probe && probe->FrameTime() != 0)
-        return probe->FrameTime();
-    return CurrentPosition;
+    if (state_.probe && state_.probe->FrameTime() != 0)
+        return state_.probe->FrameTime();
+    return state_.CurrentPosition;
 }
 
-void TForm1::ShowNextFrame()
+void Player::ShowNextFrame()
 {
-    if (!probe)
+    if (!state_.probe)
         return;
-    ProbeUse use(*this);
-    probe->ReadFrame(-1);
+    VideoState::ProbeUse use(state_);
+    state_.probe->ReadFrame(-1);
     ShowFrameRead();
 }
 
-void TForm1::ShowFrameRead()
+void Player::ShowFrameRead()
 {
-    if (!probe || !probe->FrameReady())
+    if (!state_.probe || !state_.probe->FrameReady())
         return;
-    CurrentPosition += FrameInterval;
-    FrameCopy = probe->FrameBitmap();
-    RenderFrameCopy();
+    state_.CurrentPosition += state_.FrameInterval;
+    state_.FrameCopy = state_.probe->FrameBitmap();
+    ShowFrameCopy(c_, state_);
 }
 
-bool TForm1::SeekToTime(std::int64_t target)
+bool Player::SeekToTime(std::int64_t target)
 {
-    if (!probe)
+    if (!state_.probe)
         return false;
-    ProbeUse use(*this);
-    CurrentPosition = target;
-    framory::FrameSeekHooks hooks;
-    hooks.afterRead = [this](bool) { CurrentPosition += FrameInterval; };
+    VideoState::ProbeUse use(state_);
+    state_.CurrentPosition = target;
+    FrameSeekHooks hooks;
+    hooks.afterRead = [this](bool) { state_.CurrentPosition += state_.FrameInterval; };
     // Esc held down, or the window closing, cuts the seek short and leaves
     // the picture on screen as it was.
     hooks.goOn = [this] {
         Delay(1);
-        return !StopRequested && !Closing();
+        return !state_.StopRequested && !state_.Closing();
     };
-    const framory::FrameSeekResult reached = framory::SeekToFrameAt(*probe, target, hooks);
-    if (reached.outcome == framory::FrameSeekResult::Stopped)
+    const FrameSeekResult reached = SeekToFrameAt(*state_.probe, target, hooks);
+    if (reached.outcome == FrameSeekResult::Stopped)
         return false;
 
     // A seek that starts at the video's first frame shows the frame after
     // it: when the frame reached directly follows the first one, it is the
     // one shown.
-    if (reached.outcome == framory::FrameSeekResult::Reached && reached.hasPrevious && reached.previousFrameTime <= 0) {
-        CurrentPosition += FrameInterval;
-        FrameCopy = probe->FrameBitmap();
-        RenderFrameCopy();
+    if (reached.outcome == FrameSeekResult::Reached && reached.hasPrevious && reached.previousFrameTime <= 0) {
+        state_.CurrentPosition += state_.FrameInterval;
+        state_.FrameCopy = state_.probe->FrameBitmap();
+        ShowFrameCopy(c_, state_);
         return true;
     }
     // Otherwise the frame after the first one at or after the target.
     ShowNextFrame();
-    CurrentPosition += FrameInterval;
+    state_.CurrentPosition += state_.FrameInterval;
     return true;
 }
 
-void TForm1::PLAY_BUTTONClick()
+void Player::Play()
 {
-    if (!probe || Closing())
+    if (!state_.probe || state_.Closing())
         return;
-    ProbeUse use(*this);
-    Timer1.start();
-    Paused = false;
-    while (!Paused) {
-        if (probe->FrameTime() == 0 && CurrentPosition >= EndTime)
+    VideoState::ProbeUse use(state_);
+    c_.Timer1.start();
+    state_.Paused = false;
+    while (!state_.Paused) {
+        if (state_.probe->FrameTime() == 0 && state_.CurrentPosition >= state_.EndTime)
             break;
-        if (probe->FrameTime() >= EndTime)
+        if (state_.probe->FrameTime() >= state_.EndTime)
             break;
         ShowNextFrame();
         Delay(30);
-        if (Closing() || !probe->FrameReady())
+        if (state_.Closing() || !state_.probe->FrameReady())
             break;
     }
-    Timer1.stop();
-    Paused = true;
+    c_.Timer1.stop();
+    state_.Paused = true;
 }
 
-void TForm1::PAUSE_BUTTONClick()
+void Player::Pause()
 {
-    Paused = true;
-    Timer1.stop();
+    state_.Paused = true;
+    c_.Timer1.stop();
 }
 
-void TForm1::STOP_BUTTONClick()
+void Player::Stop()
 {
-    Paused = true;
-    Timer1.stop();
-    if (!probe || Closing())
+    state_.Paused = true;
+    c_.Timer1.stop();
+    if (!state_.probe || state_.Closing())
         return;
-    ProbeUse use(*this);
-    SeekToTime(StartTime);
-    TimelineFrame = FrameOfTime(StartTime);
+    VideoState::ProbeUse use(state_);
+    SeekToTime(state_.StartTime);
+    state_.TimelineFrame = state_.FrameOfTime(state_.StartTime);
     {
-        const framory::ScopedFlag updating(FieldsUpdating);
-        ShowTimeInFields(StartTime, SH_EDIT, SM_EDIT, SS_EDIT);
+        const ScopedFlag updating(state_.FieldsUpdating);
+        range_.ShowTimeInFields(state_.StartTime, c_.SH_EDIT, c_.SM_EDIT, c_.SS_EDIT);
     }
-    PaintBox1->repaint();
+    c_.PaintBox1->repaint();
 }
 
-void TForm1::PREV_BUTTONClick()
+void Player::Previous()
 {
-    if (!probe || Closing())
+    if (!state_.probe || state_.Closing())
         return;
-    ProbeUse use(*this);
+    VideoState::ProbeUse use(state_);
     const std::int64_t target = PlayPosition() - 800000;
     if (target < 0)
         return;
     if (!SeekToTime(target))
         return;
-    ShowPlayPosition(target);
+    range_.ShowPlayPosition(target);
 }
 
-void TForm1::Timer1Timer()
+void Player::ShowClock()
 {
     const std::int64_t p = PlayPosition();
     if (p > 0)
-        ShowPlayPosition(p);
+        range_.ShowPlayPosition(p);
 }
 
-void TForm1::ShowPlayPosition(std::int64_t t)
+void Player::Next()
 {
-    {
-        const framory::ScopedFlag updating(FieldsUpdating);
-        ShowTimeInFields(t, SH_EDIT, SM_EDIT, SS_EDIT);
-        ShowTimeInFields(EndTime, EH_EDIT, EM_EDIT, ES_EDIT);
-    }
-    TimelineFrame = FrameOfTime(t);
-    PaintBox1->repaint();
-}
-
-void TForm1::NEXT_BUTTONClick()
-{
-    if (!probe || Closing())
+    if (!state_.probe || state_.Closing())
         return;
-    ProbeUse use(*this);
+    VideoState::ProbeUse use(state_);
     ShowNextFrame();
-    Timer1Timer();
+    ShowClock();
 }
+
+void Player::PlayOrPause()
+{
+    if (state_.Paused)
+        Play();
+    else
+        Pause();
+}
+
+} // namespace framory

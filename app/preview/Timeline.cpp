@@ -1,7 +1,6 @@
-// The timeline strip, the two range markers and the Set Start / Set End
-// buttons. The strip's span of usable pixels covers the video's whole seconds.
+#include "app/preview/Timeline.h"
+
 #include "app/preview/TimelineGeometry.h"
-#include "app/preview/MainWindow.h"
 #include "app/shell/RoundEven.h"
 #include "app/shell/ScopedFlag.h"
 #include "app/video/AVProbe.h"
@@ -12,55 +11,52 @@
 
 #include <cmath>
 
-namespace {
+namespace framory {
 
-using framory::RoundEven;
-using namespace framory::timeline;
+using namespace timeline;
 
-} // namespace
-
-void TForm1::PaintBox1Paint(QPainter& canvas)
+void Timeline::Paint(QPainter& canvas)
 {
-    if (TotalFrames == 0)
+    if (state_.TotalFrames == 0)
         return;
-    TimelineBitmap = Image1->Picture().convertToFormat(QImage::Format_RGB32);
-    const std::int64_t p = RoundEven(double(TimelineFrame) * (double(kSpan) / double(TotalFrames)));
-    if (p >= 0 && !TimelineBitmap.isNull()) {
-        QPainter fill(&TimelineBitmap);
-        const QImage& column = Image2->Picture();
+    timelineBitmap_ = c_.Image1->Picture().convertToFormat(QImage::Format_RGB32);
+    const std::int64_t p = RoundEven(double(state_.TimelineFrame) * (double(kSpan) / double(state_.TotalFrames)));
+    if (p >= 0 && !timelineBitmap_.isNull()) {
+        QPainter fill(&timelineBitmap_);
+        const QImage& column = c_.Image2->Picture();
         // columns past the bitmap's right edge fall away
-        const std::int64_t last = std::min<std::int64_t>(p, TimelineBitmap.width());
+        const std::int64_t last = std::min<std::int64_t>(p, timelineBitmap_.width());
         for (std::int64_t i = 0; i <= last; ++i)
             fill.drawImage(QPoint(int(kFillLeft + i), 0), column);
     }
-    canvas.drawImage(QPoint(0, 0), TimelineBitmap);
+    canvas.drawImage(QPoint(0, 0), timelineBitmap_);
 }
 
-void TForm1::PaintBox1MouseDown(int x)
+void Timeline::Click(int x)
 {
-    if (TotalFrames == 0 || x - kFillLeft < 0 || !probe || Closing())
+    if (state_.TotalFrames == 0 || x - kFillLeft < 0 || !state_.probe || state_.Closing())
         return;
-    ProbeUse use(*this);
-    const std::int64_t f = RoundEven(double(x - kFillLeft) / (double(kSpan) / double(TotalFrames)));
-    TimelineFrame = f;
+    VideoState::ProbeUse use(state_);
+    const std::int64_t f = RoundEven(double(x - kFillLeft) / (double(kSpan) / double(state_.TotalFrames)));
+    state_.TimelineFrame = f;
     // A click right of the span asks for a time past the end; the seek then
     // simply runs out of frames.
-    const std::int64_t t = TimeOfFrame(f);
-    if (!SeekToTime(t))
+    const std::int64_t t = state_.TimeOfFrame(f);
+    if (!player_.SeekToTime(t))
         return;
-    PaintBox1->repaint();
-    const framory::ScopedFlag updating(FieldsUpdating);
-    ShowTimeInFields(t, SH_EDIT, SM_EDIT, SS_EDIT);
+    c_.PaintBox1->repaint();
+    const ScopedFlag updating(state_.FieldsUpdating);
+    range_.ShowTimeInFields(t, c_.SH_EDIT, c_.SM_EDIT, c_.SS_EDIT);
 }
 
-void TForm1::MarkerHook(QObject* watched, QEvent* event)
+void Timeline::MarkerHook(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseMove)
         return;
     // The marker's picture lies inside its panel; either one is the marker.
-    const bool onStart = watched == Panel1 || watched == Image3;
-    const bool onEnd = watched == Panel2 || watched == Image4;
+    const bool onStart = watched == c_.Panel1 || watched == c_.Image3;
+    const bool onEnd = watched == c_.Panel2 || watched == c_.Image4;
     auto* mouse = static_cast<QMouseEvent*>(event);
     const int pointerX = int(std::floor(mouse->globalPosition().x()));
 
@@ -68,100 +64,102 @@ void TForm1::MarkerHook(QObject* watched, QEvent* event)
         DragLastX = pointerX;
         MarkerDragging = true;
     }
-    if (TotalFrames == 0)
+    if (state_.TotalFrames == 0)
         return;
 
-    const framory::ScopedFlag updating(FieldsUpdating);
+    const ScopedFlag updating(state_.FieldsUpdating);
     if (type == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton && MarkerDragging) {
         MarkerDragging = false;
-        if (onStart && PLAY_BUTTON->isEnabled())
+        if (onStart && c_.PLAY_BUTTON->isEnabled())
             DropMarker(false);
-        else if (onEnd && PLAY_BUTTON->isEnabled())
+        else if (onEnd && c_.PLAY_BUTTON->isEnabled())
             DropMarker(true);
-    } else if (type == QEvent::MouseMove && MarkerDragging && PLAY_BUTTON->isEnabled() && (onStart || onEnd)) {
+    } else if (type == QEvent::MouseMove && MarkerDragging && c_.PLAY_BUTTON->isEnabled() && (onStart || onEnd)) {
         const int dx = pointerX - DragLastX;
         if (onStart) {
-            int left = Panel1->x() + dx;
+            int left = c_.Panel1->x() + dx;
             if (left < kStripLeft)
                 left = kStripLeft;
-            if (left >= Panel2->x())
-                left = Panel2->x() - 1;
-            Panel1->move(left, Panel1->y());
+            if (left >= c_.Panel2->x())
+                left = c_.Panel2->x() - 1;
+            c_.Panel1->move(left, c_.Panel1->y());
         } else {
-            int left = Panel2->x() + dx;
+            int left = c_.Panel2->x() + dx;
             if (left > kEndMarkerRight)
                 left = kEndMarkerRight;
-            if (Panel1->x() >= left)
-                left = Panel1->x() + 1;
-            Panel2->move(left, Panel2->y());
+            if (c_.Panel1->x() >= left)
+                left = c_.Panel1->x() + 1;
+            c_.Panel2->move(left, c_.Panel2->y());
         }
         DragLastX = pointerX;
-        PlaceWorkBar();
+        range_.PlaceWorkBar();
     }
 }
 
-void TForm1::DropMarker(bool endMarker)
+void Timeline::DropMarker(bool endMarker)
 {
-    QWidget* marker = endMarker ? Panel2 : Panel1;
-    const std::int64_t f = RoundEven(double(marker->x() - kStripLeft) / (double(kSpan) / double(TotalFrames)));
-    TimelineFrame = f;
+    QWidget* marker = endMarker ? c_.Panel2 : c_.Panel1;
+    const std::int64_t f = RoundEven(double(marker->x() - kStripLeft) / (double(kSpan) / double(state_.TotalFrames)));
+    state_.TimelineFrame = f;
     // The drop clamps to the video's length and never lands on time 0.
-    std::int64_t t = TimeOfFrame(f);
-    if (t >= VideoDuration)
-        t = VideoDuration - 1;
+    std::int64_t t = state_.TimeOfFrame(f);
+    if (t >= state_.VideoDuration)
+        t = state_.VideoDuration - 1;
     if (t <= 0)
         t = 1;
     if (endMarker)
-        EndTime = t;
+        state_.EndTime = t;
     else
-        StartTime = t;
+        state_.StartTime = t;
 
-    setCursor(Qt::WaitCursor);
-    SeekToTime(t);
-    setCursor(Qt::ArrowCursor);
-    PaintBox1->repaint();
+    window_.setCursor(Qt::WaitCursor);
+    player_.SeekToTime(t);
+    window_.setCursor(Qt::ArrowCursor);
+    c_.PaintBox1->repaint();
 
     {
-        const framory::ScopedFlag updating(FieldsUpdating);
+        const ScopedFlag updating(state_.FieldsUpdating);
         if (endMarker)
-            ShowTimeInFields(t, EH_EDIT, EM_EDIT, ES_EDIT);
+            range_.ShowTimeInFields(t, c_.EH_EDIT, c_.EM_EDIT, c_.ES_EDIT);
         else
-            ShowTimeInFields(t, SH_EDIT, SM_EDIT, SS_EDIT);
+            range_.ShowTimeInFields(t, c_.SH_EDIT, c_.SM_EDIT, c_.SS_EDIT);
     }
-    ShowWorkArea();
-    UpdateImageCount();
+    range_.ShowWorkArea();
+    range_.UpdateImageCount();
 }
 
-void TForm1::SpeedButton1Click()
+void Timeline::SetStart()
 {
-    if (TotalFrames == 0)
+    if (state_.TotalFrames == 0)
         return;
-    const std::int64_t p = PlayPosition();
-    if (!(p < EndTime && p >= 0))
+    const std::int64_t p = player_.PlayPosition();
+    if (!(p < state_.EndTime && p >= 0))
         return;
-    StartTime = p;
-    TimelineFrame = FrameOfTime(p);
-    Panel1->move(MarkerLeft(TimelineFrame), Panel1->y());
-    PlaceWorkBar();
-    ShowWorkArea();
-    UpdateImageCount();
-    PaintBox1->repaint();
+    state_.StartTime = p;
+    state_.TimelineFrame = state_.FrameOfTime(p);
+    c_.Panel1->move(range_.MarkerLeft(state_.TimelineFrame), c_.Panel1->y());
+    range_.PlaceWorkBar();
+    range_.ShowWorkArea();
+    range_.UpdateImageCount();
+    c_.PaintBox1->repaint();
 }
 
-void TForm1::SpeedButton2Click()
+void Timeline::SetEnd()
 {
-    if (TotalFrames == 0)
+    if (state_.TotalFrames == 0)
         return;
-    const std::int64_t p = PlayPosition();
-    if (!(p > 0 && p > StartTime))
+    const std::int64_t p = player_.PlayPosition();
+    if (!(p > 0 && p > state_.StartTime))
         return;
-    EndTime = p;
-    TimelineFrame = FrameOfTime(p);
-    Panel2->move(MarkerLeft(TimelineFrame), Panel2->y());
-    PlaceWorkBar();
-    ShowWorkArea();
-    UpdateImageCount();
-    PaintBox1->repaint();
-    const framory::ScopedFlag updating(FieldsUpdating);
-    ShowTimeInFields(EndTime, EH_EDIT, EM_EDIT, ES_EDIT);
+    state_.EndTime = p;
+    state_.TimelineFrame = state_.FrameOfTime(p);
+    c_.Panel2->move(range_.MarkerLeft(state_.TimelineFrame), c_.Panel2->y());
+    range_.PlaceWorkBar();
+    range_.ShowWorkArea();
+    range_.UpdateImageCount();
+    c_.PaintBox1->repaint();
+    const ScopedFlag updating(state_.FieldsUpdating);
+    range_.ShowTimeInFields(state_.EndTime, c_.EH_EDIT, c_.EM_EDIT, c_.ES_EDIT);
 }
+
+} // namespace framory

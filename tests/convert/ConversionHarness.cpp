@@ -102,7 +102,7 @@ void ConversionTest::SetUp()
     answerer->BeforeRun = {};
     answerer->AfterRun = {};
     Form1->RadioButton1->setChecked(true);
-    Form1->Label11->setText(QStringLiteral("None"));
+    Form1->NameEffect(int(framory::Effect::None));
 }
 
 void ConversionTest::TearDown() { work.reset(); }

@@ -256,7 +256,7 @@ TEST_F(ConversionTest, CaptureSavesTheFrameWithSizeAndEffect)
     // the capture writes with the parameters the last run left; true colour here
     Form1->save_image.params().bitsPerSample = 8;
     Form1->save_image.params().samplesPerPixel = 3;
-    Form1->Label11->setText(QStringLiteral("Red"));
+    Form1->NameEffect(int(framory::Effect::Red));
     Form1->CAP_BUTTONClick();
     ASSERT_TRUE(QFileInfo::exists(file));
     EXPECT_EQ(Identify(file, "%wx%h"),

@@ -29,9 +29,9 @@ protected:
     void SetUp() override
     {
         EnsureForms();
-        Form1->Label11->setText(QStringLiteral("None"));
+        Form1->NameEffect(int(framory::Effect::None));
     }
-    void TearDown() override { Form1->Label11->setText(QStringLiteral("None")); }
+    void TearDown() override { Form1->NameEffect(int(framory::Effect::None)); }
 };
 
 TEST(FitRect, LargestRectangleOfTheSourceCentredInTheTarget)
@@ -91,7 +91,7 @@ TEST_F(Rendering, EffectTableOnTheScreen)
         {"Blur", 0xC86432},        {"Sharpen", 0xC86432}, {"none", 0xC86432},      // names match with case: no effect
     };
     for (const Case& c : cases) {
-        Form1->Label11->setText(QString::fromLatin1(c.effect));
+        Form1->State().effect = framory::EffectOfName(QString::fromLatin1(c.effect));
         QImage canvas(478, 318, QImage::Format_RGB32);
         framory::Bitmap frame = FlatFrame(478, 318, 200, 100, 50);
         Form1->RenderFrame(canvas, frame);
@@ -101,7 +101,7 @@ TEST_F(Rendering, EffectTableOnTheScreen)
 
 TEST_F(Rendering, NoiseVariesEachPixelByOneOffsetOnAllChannels)
 {
-    Form1->Label11->setText(QStringLiteral("Noise"));
+    Form1->NameEffect(int(framory::Effect::Noise));
     framory::Bitmap frame = FlatFrame(100, 100, 100, 100, 100);
     QImage canvas(100, 100, QImage::Format_RGB32);
     Form1->RenderFrame(canvas, frame);
