@@ -35,27 +35,26 @@ DialogAnswerer::DialogAnswerer()
         }
         return BoxAnswer::Closed;
     };
-    timer_.setInterval(2);
-    connect(&timer_, &QTimer::timeout, this, [this] { Tick(); });
-    timer_.start();
+    // The other modal windows are answered when they appear: from the turn of
+    // the event loop after their showing, which is their own modal loop.
+    qApp->installEventFilter(this);
 }
 
 DialogAnswerer::~DialogAnswerer() { Tsure_Form::AnswerHook = nullptr; }
 
 bool DialogAnswerer::eventFilter(QObject* watched, QEvent* event)
 {
-    // each showing of the conversion window is set up and run once
-    if (watched == RUN_FORM && event->type() == QEvent::Show)
-        conversionHandled_ = false;
+    if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
+        // each showing of the conversion window is set up and run once
+        if (watched == RUN_FORM)
+            conversionHandled_ = false;
+        QTimer::singleShot(0, this, [this] { Tick(); });
+    }
     return QObject::eventFilter(watched, event);
 }
 
 void DialogAnswerer::Tick()
 {
-    if (RUN_FORM && !watchingForm_) {
-        RUN_FORM->installEventFilter(this);
-        watchingForm_ = true;
-    }
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal || !modal->isVisible())
         return;

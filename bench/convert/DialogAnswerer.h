@@ -1,8 +1,8 @@
 #pragma once
 // Answers the program's own modal windows in place of a user: the question
 // box through its answer hook, and the other modal windows (file dialogs,
-// the conversion window, message boxes) by watching for the window that is
-// modal now and pressing its buttons through the same events a mouse sends.
+// the conversion window, message boxes) as they appear, pressing their
+// buttons through the same events a mouse sends.
 // Used by the headless conversion driver and by the window tests.
 #include <QObject>
 #include <QString>
@@ -42,9 +42,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Answers the window that is modal now, if it is one of those above.
     void Tick();
-    bool watchingForm_ = false;
-    QTimer timer_;
     bool conversionHandled_ = false;
 };
 
