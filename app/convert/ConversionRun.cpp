@@ -3,11 +3,13 @@
 // one numbered file, or collects it into one animated GIF.
 #include "app/shell/ConfirmBox.h"
 #include "app/convert/ConversionWindow.h"
+#include "app/assets/EffectTable.h"
 #include "app/preview/OutputEffect.h"
 #include "app/preview/MainWindow.h"
 #include "app/shell/RoundEven.h"
 #include "app/video/AVProbe.h"
 #include "app/video/FrameScaler.h"
+#include "app/video/FrameYcc.h"
 #include "app/video/FrameSeek.h"
 #include "app/video/PictureCount.h"
 
@@ -196,6 +198,8 @@ struct TRUN_FORM::RunState {
     // an animation's pictures are scaled straight from the decoded frame
     framory::TFrameScaler frameScaler;
     framory::ScalerFilter scalerFilter;
+    // a JPEG without an effect is made from the decoded frame's planes
+    framory::TFrameYcc frameYcc;
 
     // the animation's frames, or the workers that write numbered pictures
     std::unique_ptr<framory::GifAnimation> animation;
@@ -443,15 +447,29 @@ QString TRUN_FORM::TakePicture(RunState& run)
     if (!f.probe->FrameReady() && !f.probe->FrameBitmap().isEmpty())
         ++lastRun_.repeated, lastRun_.repeatedFrom = f.probe->FrameBitmapTime();
     try {
-        // An animation's pictures come straight from the decoder's pixels at
-        // the output size, in one scaling pass.
+        const bool resized = f.VideoWidth != f.pic_width->value() || f.VideoHeight != f.pic_height->value();
+        // A JPEG without an effect goes from the decoder's planes to the
+        // encoder's as JPEG stores them, with no RGB picture between.
+        if (!run.animatedGif && run.key == QLatin1String("jpg") &&
+            framory::EffectOfName(f.Label11->text()) == framory::Effect::None) {
+            framory::YccPicture planes = run.writes ? run.writes->takeSparePlanes() : framory::YccPicture{};
+            if (resized ? run.frameYcc.ScaledInto(*f.probe, run.outWidth, run.outHeight, run.scalerFilter.flags,
+                                                  run.scalerFilter.param, planes)
+                        : run.frameYcc.FullSizeInto(*f.probe, planes)) {
+                picture.setPlanes(std::move(planes));
+                return QString();
+            }
+        }
+        // Other pictures at another size, and an animation's, come straight
+        // from the decoder's pixels at the output size, in one scaling pass.
         framory::Bitmap scaled;
-        if (run.animatedGif && run.frameScaler.ScaleInto(*f.probe, run.outWidth, run.outHeight, run.scalerFilter.flags,
-                                                         run.scalerFilter.param, scaled)) {
+        if ((run.animatedGif || resized) &&
+            run.frameScaler.ScaleInto(*f.probe, run.outWidth, run.outHeight, run.scalerFilter.flags,
+                                      run.scalerFilter.param, scaled)) {
             picture.setBitmap(std::move(scaled));
         } else if (const framory::Bitmap& frame = f.probe->FrameBitmap(); frame.isEmpty()) {
             throw std::runtime_error("no frame could be decoded");
-        } else if (f.VideoWidth != f.pic_width->value() || f.VideoHeight != f.pic_height->value()) {
+        } else if (resized) {
             picture.setBitmap(framory::resample(frame, run.outWidth, run.outHeight, run.filter));
         } else {
             if (run.writes)
