@@ -346,7 +346,12 @@ bool TAVProbe::EnsureDecoder(int stream)
     if (r >= 0) {
         decoder->pkt_timebase = st->time_base;
         // Frame threads: the libraries' own workers, invisible to callers.
-        decoder->thread_count = m_decoderThreads;
+        // Each keeps frames of its own on their way; beyond the libraries'
+        // default that costs 25 MB a thread at 4K 10-bit for no more
+        // speed, as such frames keep the default's threads busy anyway.
+        constexpr std::int64_t kManyThreadsPixels = 2048 * 1152;
+        const bool largeFrames = std::int64_t{par->width} * par->height > kManyThreadsPixels;
+        decoder->thread_count = largeFrames ? 0 : m_decoderThreads;
         decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
         std::lock_guard lock(DecoderLock());
         r = ff::avcodec_open2(decoder, codec, nullptr);
