@@ -7,6 +7,7 @@
 #include "app/shell/RoundEven.h"
 #include "app/video/FrameScaler.h"
 #include "app/video/FrameSeek.h"
+#include "app/video/FrameYcc.h"
 #include "app/video/PictureCount.h"
 
 #include "platform/picture/PictureComponent.h"
@@ -121,6 +122,8 @@ private:
     bool yesToAll_ = false;
     // an animation's pictures are scaled straight from the decoded frame
     TFrameScaler frameScaler_;
+    // a JPEG without an effect is made from the decoded frame's planes
+    TFrameYcc frameYcc_;
     ScalerFilter scalerFilter_;
     PictureComponent picture_;
     std::unique_ptr<GifAnimation> animation_;
@@ -287,15 +290,27 @@ QString Run::TakePicture()
     if (!probe_.FrameReady() && !probe_.FrameBitmap().isEmpty())
         ++result.repeated, result.repeatedFromUs = probe_.FrameBitmapTime();
     try {
-        // An animation's pictures come straight from the decoder's pixels at
-        // the output size, in one scaling pass.
+        const bool resized = s_.videoWidth != s_.width || s_.videoHeight != s_.height;
+        // A JPEG without an effect goes from the decoder's planes to the
+        // encoder's as JPEG stores them, with no RGB picture between.
+        if (!s_.animatedGif && s_.formatKey == QLatin1String("jpg") && s_.effect == Effect::None) {
+            YccPicture planes = writes_ ? writes_->takeSparePlanes() : YccPicture{};
+            if (resized ? frameYcc_.ScaledInto(probe_, s_.width, s_.height, scalerFilter_.flags, scalerFilter_.param,
+                                               planes)
+                        : frameYcc_.FullSizeInto(probe_, planes)) {
+                picture_.setPlanes(std::move(planes));
+                return QString();
+            }
+        }
+        // Other pictures at another size, and an animation's, come straight
+        // from the decoder's pixels at the output size, in one scaling pass.
         Bitmap scaled;
-        if (s_.animatedGif &&
+        if ((s_.animatedGif || resized) &&
             frameScaler_.ScaleInto(probe_, s_.width, s_.height, scalerFilter_.flags, scalerFilter_.param, scaled)) {
             picture_.setBitmap(std::move(scaled));
         } else if (const Bitmap& frame = probe_.FrameBitmap(); frame.isEmpty()) {
             throw std::runtime_error("no frame could be decoded");
-        } else if (s_.videoWidth != s_.width || s_.videoHeight != s_.height) {
+        } else if (resized) {
             picture_.setBitmap(resample(frame, s_.width, s_.height, s_.filter));
         } else {
             if (writes_)

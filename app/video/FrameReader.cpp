@@ -346,7 +346,12 @@ bool TAVProbe::EnsureDecoder(int stream)
     if (r >= 0) {
         decoder->pkt_timebase = st->time_base;
         // Frame threads: the libraries' own workers, invisible to callers.
-        decoder->thread_count = m_decoderThreads;
+        // Each keeps frames of its own on their way; beyond the libraries'
+        // default that costs 25 MB a thread at 4K 10-bit for no more
+        // speed, as such frames keep the default's threads busy anyway.
+        constexpr std::int64_t kManyThreadsPixels = 2048 * 1152;
+        const bool largeFrames = std::int64_t{par->width} * par->height > kManyThreadsPixels;
+        decoder->thread_count = largeFrames ? 0 : m_decoderThreads;
         decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
         std::lock_guard lock(DecoderLock());
         r = ff::avcodec_open2(decoder, codec, nullptr);
@@ -483,20 +488,34 @@ void TAVProbe::ReceiveFrame(int stream, std::int64_t time, std::int64_t target)
 
 namespace {
 
+// HEVC's "non-reference" pictures are sub-layer non-reference: pictures of a
+// higher temporal sub-layer may still refer to them. A stream whose
+// configuration record (hvcC, as MP4 and Matroska carry it) declares one
+// temporal layer has no higher sub-layer, so nothing refers to them there.
+// Byte 21 of the record holds the layer count in bits 3-5; a count of 0 is
+// unknown.
+bool HevcHasOneTemporalLayer(const AVCodecParameters* par)
+{
+    constexpr int kRecordSize = 23;
+    if (par->extradata_size < kRecordSize || par->extradata[0] != 1)
+        return false;
+    return ((par->extradata[21] >> 3) & 7) == 1;
+}
+
 // Codecs whose pictures the decoder leaves out only when no other picture
 // refers to them: H.264 pictures with nal_ref_idc 0, MPEG-1, MPEG-2 and
-// MPEG-4 B-pictures, VP8 and VP9 frames that refresh no reference. HEVC is
-// not among them: a sub-layer non-reference picture may still be referred to
-// by the pictures of a higher temporal sub-layer.
-bool NonReferenceFramesStandAlone(AVCodecID codec)
+// MPEG-4 B-pictures, VP8 and VP9 frames that refresh no reference, and HEVC
+// sub-layer non-reference pictures of a stream with one temporal layer.
+bool NonReferenceFramesStandAlone(const AVCodecParameters* par)
 {
-    switch (codec) {
+    switch (par->codec_id) {
     case AV_CODEC_ID_H264:
     case AV_CODEC_ID_MPEG1VIDEO:
     case AV_CODEC_ID_MPEG2VIDEO:
     case AV_CODEC_ID_MPEG4:
     case AV_CODEC_ID_VP8:
     case AV_CODEC_ID_VP9: return true;
+    case AV_CODEC_ID_HEVC: return HevcHasOneTemporalLayer(par);
     default: return false;
     }
 }
@@ -509,7 +528,7 @@ bool TAVProbe::MayLeaveOutPacket(const AVStream* st) const
     // Only a user that throws the frame away anyway can do without it.
     if (m_takenFrom == NoTimeValue || m_leavingOutDistrusted || pts == AV_NOPTS_VALUE)
         return false;
-    if (!NonReferenceFramesStandAlone(st->codecpar->codec_id))
+    if (!NonReferenceFramesStandAlone(st->codecpar))
         return false;
     // The packet's time must be the time its frame would be delivered at:
     // a clock still to be taken from the first decoded frame depends on

@@ -64,7 +64,7 @@ for c in "${cases[@]}"; do
     n=$((n + 1))
     cmp -s "$dir/$name/$f" "$target/$name/$f" && continue
     if [[ $f == *.jpg ]] &&
-       [ "$(ffmpeg -v error -i "$dir/$name/$f" -f md5 -)" = "$(ffmpeg -v error -i "$target/$name/$f" -f md5 -)" ]; then
+       [ "$(ffmpeg -nostdin -v error -i "$dir/$name/$f" -f md5 -)" = "$(ffmpeg -nostdin -v error -i "$target/$name/$f" -f md5 -)" ]; then
       continue
     fi
     echo "DIFFERENT: $name/$f"; differ=1

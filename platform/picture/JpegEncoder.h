@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/bitmap/Bitmap.h"
+#include "platform/bitmap/YccPicture.h"
 #include "platform/picture/PictureTypes.h"
 
 #include <cstdint>
@@ -29,8 +30,17 @@ public:
     // Compresses a 24-bit picture (other depths are expanded first) with
     // 4:2:0 chroma subsampling. The bytes stay valid until the next call.
     JpegBytes encode(const Bitmap& picture, const SaveParams& params);
+    // Compresses a picture given as JPEG's own planes, as they are: no
+    // colour conversion and no chroma subsampling happen on the way.
+    JpegBytes encode(const YccPicture& picture, const SaveParams& params);
 
 private:
+    // The worst-case size for the picture, allocated once and reused, so the
+    // encoder never grows its buffer while compressing.
+    void reserveFor(int width, int height);
+    // The compressed bytes with the EXIF segment the parameters ask for.
+    JpegBytes finish(unsigned long size, const SaveParams& params);
+
     void* m_handle = nullptr;
     unsigned char* m_buffer = nullptr;
     unsigned long m_capacity = 0;

@@ -85,6 +85,18 @@ JpegEncoder::~JpegEncoder()
     tjDestroy(m_handle);
 }
 
+void JpegEncoder::reserveFor(int width, int height)
+{
+    const unsigned long needed = tjBufSize(width, height, TJSAMP_420);
+    if (needed > m_capacity) {
+        tjFree(m_buffer);
+        m_buffer = tjAlloc(static_cast<int>(needed));
+        m_capacity = m_buffer ? needed : 0;
+        if (!m_buffer)
+            throw WriteError("out of memory for the JPEG encoder");
+    }
+}
+
 JpegBytes JpegEncoder::encode(const Bitmap& picture, const SaveParams& params)
 {
     if (picture.isEmpty())
@@ -93,21 +105,36 @@ JpegBytes JpegEncoder::encode(const Bitmap& picture, const SaveParams& params)
     if (picture.bitsPerPixel() != 24)
         holder = toBgr24(picture);
     const Bitmap& pic = picture.bitsPerPixel() == 24 ? picture : holder;
-    // The worst-case size is allocated once and reused, so the encoder never
-    // grows its buffer while compressing.
-    const unsigned long needed = tjBufSize(pic.width(), pic.height(), TJSAMP_420);
-    if (needed > m_capacity) {
-        tjFree(m_buffer);
-        m_buffer = tjAlloc(static_cast<int>(needed));
-        m_capacity = m_buffer ? needed : 0;
-        if (!m_buffer)
-            throw WriteError("out of memory for the JPEG encoder");
-    }
+    reserveFor(pic.width(), pic.height());
     unsigned long size = m_capacity;
     const int quality = std::clamp(params.jpegQuality, 1, 100);
     if (tjCompress2(m_handle, pic.bits(), pic.width(), pic.stride(), pic.height(), TJPF_BGR, &m_buffer, &size,
                     TJSAMP_420, quality, TJFLAG_NOREALLOC) != 0)
         throw WriteError(std::string("JPEG encoder: ") + tjGetErrorStr2(m_handle));
+    return finish(size, params);
+}
+
+JpegBytes JpegEncoder::encode(const YccPicture& picture, const SaveParams& params)
+{
+    if (picture.isEmpty())
+        throw WriteError("the picture is empty");
+    const std::size_t chroma = static_cast<std::size_t>(picture.chromaWidth()) * picture.chromaHeight();
+    if (picture.y.size() < static_cast<std::size_t>(picture.width) * picture.height || picture.cb.size() < chroma ||
+        picture.cr.size() < chroma)
+        throw WriteError("the picture's planes are incomplete");
+    reserveFor(picture.width, picture.height);
+    unsigned long size = m_capacity;
+    const int quality = std::clamp(params.jpegQuality, 1, 100);
+    const unsigned char* planes[3] = {picture.y.data(), picture.cb.data(), picture.cr.data()};
+    const int strides[3] = {picture.width, picture.chromaWidth(), picture.chromaWidth()};
+    if (tjCompressFromYUVPlanes(m_handle, planes, picture.width, strides, picture.height, TJSAMP_420, &m_buffer, &size,
+                                quality, TJFLAG_NOREALLOC) != 0)
+        throw WriteError(std::string("JPEG encoder: ") + tjGetErrorStr2(m_handle));
+    return finish(size, params);
+}
+
+JpegBytes JpegEncoder::finish(unsigned long size, const SaveParams& params)
+{
     JpegBytes out;
     out.data = m_buffer;
     out.size = size;
@@ -125,7 +152,9 @@ JpegBytes JpegEncoder::encode(const Bitmap& picture, const SaveParams& params)
 void JpegWriter::write(const WriteRequest& request, const std::string& path) const
 {
     thread_local JpegEncoder encoder;
-    const JpegBytes jpeg = encoder.encode(request.picture, request.params);
+    const bool asPlanes = request.picture.isEmpty() && request.planes && !request.planes->isEmpty();
+    const JpegBytes jpeg =
+        asPlanes ? encoder.encode(*request.planes, request.params) : encoder.encode(request.picture, request.params);
     writeFileBytes(path, {std::span<const std::uint8_t>(jpeg.data, jpeg.exifOffset ? jpeg.exifOffset : jpeg.size),
                           std::span<const std::uint8_t>(jpeg.exifSegment),
                           std::span<const std::uint8_t>(jpeg.data + (jpeg.exifOffset ? jpeg.exifOffset : jpeg.size),

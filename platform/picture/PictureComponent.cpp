@@ -13,12 +13,21 @@ namespace framory {
 void PictureComponent::setBitmap(const Bitmap& picture)
 {
     m_bitmap = picture;
+    m_planes.setSize(0, 0);
     m_alpha.clear();
 }
 
 void PictureComponent::setBitmap(Bitmap&& picture)
 {
     m_bitmap = std::move(picture);
+    m_planes.setSize(0, 0);
+    m_alpha.clear();
+}
+
+void PictureComponent::setPlanes(YccPicture&& planes)
+{
+    m_planes = std::move(planes);
+    m_bitmap = Bitmap{};
     m_alpha.clear();
 }
 
@@ -65,7 +74,7 @@ SaveResult PictureComponent::save(const std::string& path,
                                   const std::function<void()>& beforeRename,
                                   const SeriesPlace& series) const
 {
-    return savePicture(path, WriteRequest{m_bitmap, m_alpha, m_params, series}, beforeRename);
+    return savePicture(path, WriteRequest{m_bitmap, m_alpha, m_params, series, &m_planes}, beforeRename);
 }
 
 } // namespace framory

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/bitmap/Bitmap.h"
+#include "platform/bitmap/YccPicture.h"
 #include "platform/picture/Palette.h"
 #include "platform/picture/PictureTypes.h"
 
@@ -24,6 +25,14 @@ public:
     void setBitmap(const Bitmap& picture);
     void setBitmap(Bitmap&& picture);
     void clear();
+
+    // The picture as JPEG's planes instead of a bitmap (the bitmap is then
+    // empty, and setting a bitmap empties the planes). Only the JPEG writer
+    // takes a picture in this form; the effects and other writers see an
+    // empty picture.
+    const YccPicture& planes() const { return m_planes; }
+    YccPicture& planes() { return m_planes; }
+    void setPlanes(YccPicture&& planes);
 
     SaveParams& params() { return m_params; }
     const SaveParams& params() const { return m_params; }
@@ -57,6 +66,7 @@ public:
 
 private:
     Bitmap m_bitmap;
+    YccPicture m_planes;
     std::vector<std::uint8_t> m_alpha;
     SaveParams m_params;
 };

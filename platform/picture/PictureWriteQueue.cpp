@@ -70,6 +70,16 @@ Bitmap PictureWriteQueue::takeSpareBitmap()
     return spare;
 }
 
+YccPicture PictureWriteQueue::takeSparePlanes()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_sparePlanes.empty())
+        return {};
+    YccPicture spare = std::move(m_sparePlanes.back());
+    m_sparePlanes.pop_back();
+    return spare;
+}
+
 void PictureWriteQueue::work()
 {
     std::unique_lock lock(m_mutex);
@@ -102,8 +112,10 @@ void PictureWriteQueue::work()
         if (!myTurn) // failed before naming: its outcome still keeps its place
             m_changed.wait(lock, [&] { return m_namingTurn == job.turn; });
         m_finished.push_back(Written{std::move(job.path), std::move(result)});
-        if (m_spares.size() < m_maxPending)
+        if (!job.picture.bitmap().isEmpty() && m_spares.size() < m_maxPending)
             m_spares.push_back(std::move(job.picture.bitmap()));
+        if (!job.picture.planes().isEmpty() && m_sparePlanes.size() < m_maxPending)
+            m_sparePlanes.push_back(std::move(job.picture.planes()));
         ++m_namingTurn;
         --m_unfinished;
         m_changed.notify_all();

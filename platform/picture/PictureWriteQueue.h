@@ -58,6 +58,8 @@ public:
     // next one instead of fresh memory (which the system must first hand
     // over page by page); an empty bitmap when none is spare.
     Bitmap takeSpareBitmap();
+    // The same for a picture given as JPEG's planes.
+    YccPicture takeSparePlanes();
 
 private:
     struct Job {
@@ -77,6 +79,7 @@ private:
     std::uint64_t m_namingTurn = 0; // the picture whose file may take its name now
     std::vector<Written> m_finished;
     std::vector<Bitmap> m_spares;
+    std::vector<YccPicture> m_sparePlanes;
     SeriesPalette m_palettes; // places are the pictures' turns
     bool m_ending = false;
     std::vector<std::thread> m_workers;

@@ -42,7 +42,8 @@ SaveResult savePicture(const std::string& path, const WriteRequest& request, con
     if (!writer)
         return SaveResult::failure(ext.empty() ? "the file name has no picture extension"
                                                : "no picture format is known for \"" + ext + "\"");
-    if (request.picture.isEmpty())
+    const bool asPlanes = request.planes && !request.planes->isEmpty() && writer->takesPlanes();
+    if (request.picture.isEmpty() && !asPlanes)
         return SaveResult::failure("the picture is empty");
     return writeAtomically(
         path, [&](const std::string& temp) { writer->write(request, temp); }, beforeRename);

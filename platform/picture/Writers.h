@@ -11,6 +11,7 @@ namespace framory {
 class JpegWriter : public ImageWriter {
 public:
     void write(const WriteRequest& request, const std::string& path) const override;
+    bool takesPlanes() const override { return true; }
 };
 
 // Windows bitmap at 1, 4, 8 or 24 bits; the OS/2 form when `os2` is set.

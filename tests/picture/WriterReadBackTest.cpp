@@ -4,6 +4,9 @@
 #include "platform/picture/PictureComponent.h"
 #include "platform/picture/PixelFormat.h"
 
+#include <cmath>
+#include <filesystem>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -282,6 +285,53 @@ TEST(PictureWriters, PaletteAndMonochromeBitmapsAreWrittenAsTheyAre)
         ASSERT_TRUE(component.save(dir + "/" + name).ok);
         EXPECT_EQ(decodeRgb(dir + "/" + name), want);
     }
+}
+
+// A picture given as JPEG's planes (odd sizes: chroma rounded up) goes into
+// the file as it is: read back, it is the picture the planes were made of.
+// Only the JPEG writer takes planes; other formats, and planes shorter than
+// their size, fail without a file.
+TEST(PictureWriters, JpegPlanesAreCompressedAsTheyAreAndOnlyAsJpeg)
+{
+    const std::string dir = freshDir("planes");
+    const Bitmap picture = gradientPicture(161, 91);
+    YccPicture planes;
+    planes.setSize(161, 91);
+    std::vector<double> cb(planes.cb.size()), cr(planes.cr.size()), n(planes.cb.size());
+    for (int y = 0; y < 91; ++y)
+        for (int x = 0; x < 161; ++x) {
+            const std::uint8_t* p = picture.scanLine(y) + 3 * x;
+            const double b = p[0], g = p[1], r = p[2];
+            planes.y[std::size_t(y) * 161 + x] = std::uint8_t(std::lround(0.299 * r + 0.587 * g + 0.114 * b));
+            const std::size_t c = std::size_t(y / 2) * planes.chromaWidth() + x / 2;
+            cb[c] += -0.168736 * r - 0.331264 * g + 0.5 * b + 128.0;
+            cr[c] += 0.5 * r - 0.418688 * g - 0.081312 * b + 128.0;
+            n[c] += 1;
+        }
+    for (std::size_t c = 0; c < n.size(); ++c) {
+        planes.cb[c] = std::uint8_t(std::lround(cb[c] / n[c]));
+        planes.cr[c] = std::uint8_t(std::lround(cr[c] / n[c]));
+    }
+    PictureComponent component;
+    component.setPlanes(YccPicture(planes));
+    component.params().jpegQuality = 95;
+    component.params().hasExif = true;
+    component.params().exifMake = "Kiv";
+    ASSERT_TRUE(component.save(dir + "/planes.jpg").ok);
+    EXPECT_EQ(identify(dir + "/planes.jpg", "%w x %h|%Q|%[EXIF:Make]"), "161 x 91|95|Kiv");
+    EXPECT_GT(psnr(decodeRgb(dir + "/planes.jpg"), packedRgb(picture)), 35.0);
+
+    const SaveResult png = component.save(dir + "/planes.png");
+    EXPECT_FALSE(png.ok);
+    EXPECT_EQ(png.error, "the picture is empty");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/planes.png"));
+
+    planes.y.resize(planes.y.size() - 1);
+    component.setPlanes(std::move(planes));
+    const SaveResult cut = component.save(dir + "/cut.jpg");
+    EXPECT_FALSE(cut.ok);
+    EXPECT_NE(cut.error.find("the picture's planes are incomplete"), std::string::npos) << cut.error;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/cut.jpg"));
 }
 
 TEST(PictureWriters, FailuresGiveAReasonAndLeaveNoFile)

@@ -319,7 +319,7 @@ TEST_P(FramesTaken, AtPictureTimesLeaveOutOthersAndKeepTheSameFrames)
 
 INSTANTIATE_TEST_SUITE_P(BFrameClips,
                          FramesTaken,
-                         ::testing::Values("h264_bframes_offset.ts", "mpeg2_bframes.vob"),
+                         ::testing::Values("h264_bframes_offset.ts", "mpeg2_bframes.vob", "hevc_bframes.mp4"),
                          indexclips::CaseName);
 
 // A run asks for more decoder threads while the preview's decoder is open;

@@ -1,0 +1,282 @@
+#include "app/video/FrameYcc.h"
+
+#include "app/video/FFmpegFunctions.h"
+#include "app/video/ToneMapping.h"
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cmath>
+
+namespace framory {
+
+namespace {
+
+// JPEG's matrix (BT.601), the one its files are read with.
+constexpr double kJpegRed = 0.299;
+constexpr double kJpegBlue = 0.114;
+
+struct TLumaWeights {
+    double Red, Blue;
+};
+
+// The weights of red and blue in the luma of the matrix the scaler would
+// convert the frame with: taken from the scaler's own table, so that a frame
+// with an unknown or reserved tag gets the matrix it gets on the RGB path.
+// The table holds the red and blue chroma factors of limited-range video,
+// 2 (1 - K) scaled by 255/224, in 16.16 fixed point.
+TLumaWeights LumaWeightsOf(int matrix)
+{
+    const int* table = ff::sws_getCoefficients(matrix);
+    const double limited = 2.0 * 65536.0 * 255.0 / 224.0;
+    return {1.0 - table[0] / limited, 1.0 - table[1] / limited};
+}
+
+// Red, green and blue of luma y and chroma cb, cr (about 0) under weights k.
+void RgbOf(const TLumaWeights& k, double y, double cb, double cr, double rgb[3])
+{
+    const double r = y + 2.0 * (1.0 - k.Red) * cr;
+    const double b = y + 2.0 * (1.0 - k.Blue) * cb;
+    rgb[0] = r;
+    rgb[1] = (y - k.Red * r - k.Blue * b) / (1.0 - k.Red - k.Blue);
+    rgb[2] = b;
+}
+
+std::uint8_t ToByte(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f) + 0.5f); }
+
+// The scaler writes its planes in whole vectors: rows a multiple of 64
+// bytes, with room after the last.
+constexpr int kSlackBytes = 256;
+int PlaneStride(int bytes) { return (bytes + 63) / 64 * 64; }
+
+template <typename Sample>
+const Sample* Row(const std::uint8_t* plane, int stride, int y)
+{
+    return reinterpret_cast<const Sample*>(plane + static_cast<std::ptrdiff_t>(stride) * y);
+}
+
+TSampleMap LinearMapOf(double scale, double offset)
+{
+    // out = v * scale + offset, rounded to the nearest.
+    return {static_cast<std::int32_t>(std::lround(scale * 65536.0)),
+            static_cast<std::int32_t>(std::lround(offset * 65536.0 + 32768.0))};
+}
+
+// Rows are mapped sixteen samples at a time on processors that can, chosen
+// when the program starts.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define FRAMORY_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define FRAMORY_WIDE_VECTORS
+#endif
+
+// Luma rows take a per-pixel correction (16.16, zero for none).
+template <typename Sample>
+FRAMORY_WIDE_VECTORS void MapRow(const std::uint8_t* row,
+                                 int width,
+                                 TSampleMap map,
+                                 int maxValue,
+                                 const std::int32_t* correction,
+                                 std::uint8_t* out)
+{
+    const Sample* __restrict s = reinterpret_cast<const Sample*>(row);
+    std::uint8_t* __restrict d = out;
+    const std::int32_t* __restrict c = correction;
+    // Samples beyond the depth (a damaged stream) are held to its top,
+    // which also keeps the product within 32 bits.
+    if (c) {
+        for (int x = 0; x < width; ++x)
+            d[x] = static_cast<std::uint8_t>(
+                std::clamp((std::min<int>(s[x], maxValue) * map.Mul + map.Add + c[x]) >> 16, 0, 255));
+    } else {
+        for (int x = 0; x < width; ++x)
+            d[x] = static_cast<std::uint8_t>(
+                std::clamp((std::min<int>(s[x], maxValue) * map.Mul + map.Add) >> 16, 0, 255));
+    }
+}
+
+void MapPlane(const std::uint8_t* plane,
+              int stride,
+              int width,
+              int height,
+              int depth,
+              TSampleMap map,
+              std::uint8_t* out)
+{
+    const int maxValue = (1 << depth) - 1;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = plane + static_cast<std::ptrdiff_t>(stride) * y;
+        std::uint8_t* d = out + static_cast<std::size_t>(y) * width;
+        if (depth > 8)
+            MapRow<std::uint16_t>(row, width, map, maxValue, nullptr, d);
+        else
+            MapRow<std::uint8_t>(row, width, map, maxValue, nullptr, d);
+    }
+}
+
+} // namespace
+
+TFrameYcc::~TFrameYcc()
+{
+    if (m_scaler && ff::sws_freeContext)
+        ff::sws_freeContext(m_scaler);
+}
+
+bool TFrameYcc::HasDirectRoute(const AVFrame* f)
+{
+    if (!f || !f->data[0] || !f->data[1] || !f->data[2] || f->width < 1 || f->height < 1 || !ff::av_pix_fmt_desc_get ||
+        !ff::sws_getCoefficients)
+        return false;
+    const AVPixFmtDescriptor* d = ff::av_pix_fmt_desc_get(static_cast<AVPixelFormat>(f->format));
+    constexpr std::uint64_t kOther = AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_HWACCEL |
+                                     AV_PIX_FMT_FLAG_BAYER | AV_PIX_FMT_FLAG_FLOAT | AV_PIX_FMT_FLAG_BE |
+                                     AV_PIX_FMT_FLAG_ALPHA;
+    if (!d || d->nb_components != 3 || !(d->flags & AV_PIX_FMT_FLAG_PLANAR) || (d->flags & kOther) ||
+        d->log2_chroma_w != 1 || d->log2_chroma_h != 1)
+        return false;
+    const int depth = d->comp[0].depth;
+    if (depth < 8 || depth > 16)
+        return false;
+    for (int i = 0; i < 3; ++i) {
+        const AVComponentDescriptor& c = d->comp[i];
+        if (c.plane != i || c.shift != 0 || c.offset != 0 || c.depth != depth || c.step != (depth > 8 ? 2 : 1))
+            return false;
+    }
+    // HDR frames are tone-mapped on the RGB way.
+    return !TToneMapper::IsHdr(f);
+}
+
+bool TFrameYcc::FullSizeInto(const TAVProbe& probe, YccPicture& target)
+{
+    const AVFrame* f = probe.DecodedFrame();
+    if (!HasDirectRoute(f) || !probe.Orientation().Identity() || probe.PixelAspect().DisplayWidth(f->width) != f->width)
+        return false;
+    const int depth = ff::av_pix_fmt_desc_get(static_cast<AVPixelFormat>(f->format))->comp[0].depth;
+    target.setSize(f->width, f->height);
+    Convert(f->data, f->linesize, depth, FrameColourOf(f), target);
+    return true;
+}
+
+bool TFrameYcc::ScaledInto(const TAVProbe& probe,
+                           int width,
+                           int height,
+                           int flags,
+                           const double* param,
+                           YccPicture& target)
+{
+    const AVFrame* f = probe.DecodedFrame();
+    if (width < 1 || height < 1 || !HasDirectRoute(f) || !probe.Orientation().Identity())
+        return false;
+    const int depth = ff::av_pix_fmt_desc_get(static_cast<AVPixelFormat>(f->format))->comp[0].depth;
+    // The frame stays in its own format: the scaler only resizes, each plane
+    // at its own resolution, and the tables do the rest. Chroma read or
+    // written at full width is for RGB sides.
+    const int yuvFlags = flags & ~(SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP);
+    const AVPixelFormat format = static_cast<AVPixelFormat>(f->format);
+    m_scaler = ff::sws_getCachedContext(m_scaler, f->width, f->height, format, width, height, format, yuvFlags, nullptr,
+                                        nullptr, param);
+    if (!m_scaler)
+        return false;
+    const int bytes = depth > 8 ? 2 : 1;
+    const int chromaWidth = (width + 1) / 2, chromaHeight = (height + 1) / 2;
+    const int lumaStride = PlaneStride(width * bytes), chromaStride = PlaneStride(chromaWidth * bytes);
+    const std::size_t lumaSize = static_cast<std::size_t>(lumaStride) * height;
+    const std::size_t chromaSize = static_cast<std::size_t>(chromaStride) * chromaHeight;
+    const std::size_t size = lumaSize + 2 * chromaSize + kSlackBytes;
+    if (m_scaled.size() < size)
+        m_scaled.resize(size);
+    std::uint8_t* planes[4] = {m_scaled.data(), m_scaled.data() + lumaSize, m_scaled.data() + lumaSize + chromaSize,
+                               nullptr};
+    const int strides[4] = {lumaStride, chromaStride, chromaStride, 0};
+    if (ff::sws_scale(m_scaler, f->data, f->linesize, 0, f->height, planes, strides) != height)
+        return false;
+    target.setSize(width, height);
+    Convert(planes, strides, depth, FrameColourOf(f), target);
+    return true;
+}
+
+void TFrameYcc::PrepareTables(int depth, const TFrameColour& colour)
+{
+    if (depth == m_tableDepth && colour == m_tableColour)
+        return;
+    m_tableDepth = depth;
+    m_tableColour = colour;
+    // Limited range: luma 16-235 and chroma 16-240 at 8 bits, the same
+    // shifted left at more; full range: 0 to the largest value.
+    const double top = double((1 << depth) - 1);
+    const double step = double(1 << (depth - 8));
+    const double lumaFloor = colour.FullRange ? 0.0 : 16.0 * step;
+    const double lumaScale = colour.FullRange ? 255.0 / top : 255.0 / (219.0 * step);
+    const double chromaCentre = double(1 << (depth - 1));
+    const double chromaScale = colour.FullRange ? 255.0 / top : 255.0 / (224.0 * step);
+    m_lumaMap = LinearMapOf(lumaScale, -lumaFloor * lumaScale);
+    m_chromaMap = LinearMapOf(chromaScale, 128.0 - chromaCentre * chromaScale);
+    m_chromaFloor = chromaCentre;
+    m_chromaScale = float(chromaScale);
+    // JPEG's luma and chroma of the colour each unit of the source's chroma
+    // stands for; luma stays luma, as grey is grey under every matrix.
+    const TLumaWeights source = LumaWeightsOf(colour.Matrix);
+    m_bt601 = std::abs(source.Red - kJpegRed) < 1e-3 && std::abs(source.Blue - kJpegBlue) < 1e-3;
+    const auto jpegOf = [&](double cb, double cr, float& y, float& toCb, float& toCr) {
+        double rgb[3];
+        RgbOf(source, 0.0, cb, cr, rgb);
+        const double luma = kJpegRed * rgb[0] + (1.0 - kJpegRed - kJpegBlue) * rgb[1] + kJpegBlue * rgb[2];
+        y = float(luma);
+        toCb = float((rgb[2] - luma) / (2.0 * (1.0 - kJpegBlue)));
+        toCr = float((rgb[0] - luma) / (2.0 * (1.0 - kJpegRed)));
+    };
+    jpegOf(1.0, 0.0, m_yFromCb, m_cbFromCb, m_crFromCb);
+    jpegOf(0.0, 1.0, m_yFromCr, m_cbFromCr, m_crFromCr);
+}
+
+void TFrameYcc::Convert(const std::uint8_t* const planes[3],
+                        const int strides[3],
+                        int depth,
+                        const TFrameColour& colour,
+                        YccPicture& target)
+{
+    PrepareTables(depth, colour);
+    const int w = target.width, h = target.height;
+    const int cw = target.chromaWidth(), ch = target.chromaHeight();
+    if (m_bt601) {
+        MapPlane(planes[0], strides[0], w, h, depth, m_lumaMap, target.y.data());
+        MapPlane(planes[1], strides[1], cw, ch, depth, m_chromaMap, target.cb.data());
+        MapPlane(planes[2], strides[2], cw, ch, depth, m_chromaMap, target.cr.data());
+        return;
+    }
+    // Another matrix: chroma is re-weighed where it is stored, and each luma
+    // sample takes the correction of the chroma sample it shares (as the
+    // RGB way's converter takes that chroma sample for it).
+    const int maxValue = (1 << depth) - 1;
+    m_correction.resize(static_cast<std::size_t>(cw) * 2);
+    const auto chromaAt = [&](int plane, int x, int y) -> float {
+        const std::uint8_t* row = planes[plane] + static_cast<std::ptrdiff_t>(strides[plane]) * y;
+        const int v = std::min<int>(depth > 8 ? reinterpret_cast<const std::uint16_t*>(row)[x] : row[x], maxValue);
+        return float(v - m_chromaFloor) * m_chromaScale;
+    };
+    for (int cy = 0; cy < ch; ++cy) {
+        std::uint8_t* cbOut = target.cb.data() + static_cast<std::size_t>(cy) * cw;
+        std::uint8_t* crOut = target.cr.data() + static_cast<std::size_t>(cy) * cw;
+        for (int cx = 0; cx < cw; ++cx) {
+            const float cb = chromaAt(1, cx, cy);
+            const float cr = chromaAt(2, cx, cy);
+            cbOut[cx] = ToByte(128.0f + m_cbFromCb * cb + m_cbFromCr * cr);
+            crOut[cx] = ToByte(128.0f + m_crFromCb * cb + m_crFromCr * cr);
+            const auto fixed = static_cast<std::int32_t>(std::lround((m_yFromCb * cb + m_yFromCr * cr) * 65536.0f));
+            m_correction[2 * cx] = m_correction[2 * cx + 1] = fixed;
+        }
+        for (int y = cy * 2; y < std::min(h, cy * 2 + 2); ++y) {
+            const std::uint8_t* row = planes[0] + static_cast<std::ptrdiff_t>(strides[0]) * y;
+            std::uint8_t* out = target.y.data() + static_cast<std::size_t>(y) * w;
+            if (depth > 8)
+                MapRow<std::uint16_t>(row, w, m_lumaMap, maxValue, m_correction.data(), out);
+            else
+                MapRow<std::uint8_t>(row, w, m_lumaMap, maxValue, m_correction.data(), out);
+        }
+    }
+}
+
+} // namespace framory
