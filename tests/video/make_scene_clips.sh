@@ -30,9 +30,9 @@ grain="noise=alls=8:allf=t"
 # cuts: the scenes start at 0, 1.6, 3.2 and 4.8 s. Each shot moves.
 make cuts.mp4 eval 'ff \
     -f lavfi -i "mandelbrot=size=$size:rate=25:start_scale=0.5:end_scale=0.05:end_pts=40,trim=end_frame=40" \
-    -f lavfi -i "life=size=$size:rate=25:mold=10:life_color=#e0a040:death_color=#203060:mold_color=#40a060,trim=end_frame=40" \
+    -f lavfi -i "life=size=$size:rate=25:seed=3:mold=10:life_color=#e0a040:death_color=#203060:mold_color=#40a060,trim=end_frame=40" \
     -f lavfi -i "gradients=size=$size:rate=25:speed=0.05:c0=0x3060c0:c1=0xe0a040:nb_colors=2,trim=end_frame=40" \
-    -f lavfi -i "cellauto=size=$size:rate=25:rule=110,trim=end_frame=40" \
+    -f lavfi -i "cellauto=size=$size:rate=25:rule=110:seed=3,trim=end_frame=40" \
     -filter_complex "[0]$grain,setsar=1[a];[1]$grain,setsar=1[b];[2]$grain,setsar=1[c];[3]$grain,setsar=1[d];[a][b][c][d]concat=n=4" \
     $x264 "$tmp"'
 
@@ -44,7 +44,7 @@ make pan_flash.mp4 eval 'ff -f lavfi -i "mandelbrot=size=960x180:rate=25:start_s
 # Two shots joined by a one-second cross-fade from 1.5 s.
 make crossfade.mp4 eval 'ff \
     -f lavfi -i "mandelbrot=size=$size:rate=25:start_scale=0.5:end_scale=0.05:end_pts=75,trim=end_frame=75,setsar=1" \
-    -f lavfi -i "life=size=$size:rate=25:mold=10:life_color=#e0a040:death_color=#203060,trim=end_frame=75,setsar=1" \
+    -f lavfi -i "life=size=$size:rate=25:seed=3:mold=10:life_color=#e0a040:death_color=#203060,trim=end_frame=75,setsar=1" \
     -filter_complex "[0][1]xfade=transition=fade:duration=1:offset=1.5,$grain" $x264 "$tmp"'
 
 # Three slides held 2 s each with sensor-like grain: a pale page, then a
