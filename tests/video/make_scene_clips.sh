@@ -31,7 +31,7 @@ grain="noise=alls=8:allf=t"
 make cuts.mp4 eval 'ff \
     -f lavfi -i "mandelbrot=size=$size:rate=25:start_scale=0.5:end_scale=0.05:end_pts=40,trim=end_frame=40" \
     -f lavfi -i "life=size=$size:rate=25:seed=3:mold=10:life_color=#e0a040:death_color=#203060:mold_color=#40a060,trim=end_frame=40" \
-    -f lavfi -i "gradients=size=$size:rate=25:speed=0.05:c0=0x3060c0:c1=0xe0a040:nb_colors=2,trim=end_frame=40" \
+    -f lavfi -i "gradients=size=$size:rate=25:seed=3:speed=0.05:c0=0x3060c0:c1=0xe0a040:nb_colors=2,trim=end_frame=40" \
     -f lavfi -i "cellauto=size=$size:rate=25:rule=110:seed=3,trim=end_frame=40" \
     -filter_complex "[0]$grain,setsar=1[a];[1]$grain,setsar=1[b];[2]$grain,setsar=1[c];[3]$grain,setsar=1[d];[a][b][c][d]concat=n=4" \
     $x264 "$tmp"'
