@@ -6,22 +6,10 @@
 # already there are kept.
 set -euo pipefail
 
+. "$(dirname "$0")/../fixtures/clip-making.sh"
 out=$1
 mkdir -p "$out"
 cd "$out"
-
-ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
-
-# make NAME command...: the command writes $tmp; the result moves into place
-# only when it succeeded.
-make() {
-    local name=$1
-    shift
-    [ -s "$name" ] && return 0
-    tmp=".tmp.$$.$RANDOM.${name##*.}"
-    "$@"
-    mv -f "$tmp" "$name"
-}
 
 make source.png eval 'ff -f lavfi -i "mandelbrot=size=640x360:start_x=-0.7436:start_y=0.1318:start_scale=0.02:end_scale=0.02:inner=mincol,format=rgb24" \
     -f lavfi -i "gradients=s=640x360:c0=0x3060c0:c1=0xe0a040:c2=0x208040:c3=0xd04060:nb_colors=4:seed=3,format=rgb24" \

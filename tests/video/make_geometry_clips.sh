@@ -4,23 +4,12 @@
 # matrices that turn or mirror the pictures. Files already there are kept.
 set -euo pipefail
 
+. "$(dirname "$0")/../fixtures/clip-making.sh"
 out=$1
 mkdir -p "$out"
 cd "$out"
 
-ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
 src() { echo "testsrc2=size=$1:rate=25:duration=0.12"; }
-
-# make NAME command...: the command writes $tmp; the result moves into place
-# only when it succeeded.
-make() {
-    local name=$1
-    shift
-    [ -s "$name" ] && return 0
-    tmp=".tmp.$$.$RANDOM.${name##*.}"
-    "$@"
-    mv -f "$tmp" "$name"
-}
 
 # set_matrix FILE a b c d: the first track header's display matrix, its four
 # turning entries as 16.16 hex words (the translation left at zero).

@@ -5,22 +5,10 @@
 # already there are kept.
 set -euo pipefail
 
+. "$(dirname "$0")/../fixtures/clip-making.sh"
 out=$1
 mkdir -p "$out"
 cd "$out"
-
-ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
-
-# make NAME command...: the command writes $tmp; the result moves into place
-# only when it succeeded.
-make() {
-    local name=$1
-    shift
-    [ -s "$name" ] && return 0
-    tmp=".tmp.$$.$RANDOM.${name##*.}"
-    "$@"
-    mv -f "$tmp" "$name"
-}
 
 size=320x180
 x264="-c:v libx264 -preset fast -crf 18 -bf 3 -pix_fmt yuv420p"
