@@ -44,6 +44,9 @@ private:
     void* m_handle = nullptr;
     unsigned char* m_buffer = nullptr;
     unsigned long m_capacity = 0;
+    // The luma plane of an odd-sized picture, copied to the whole 2 x 2
+    // blocks the library reads.
+    std::vector<unsigned char> m_paddedLuma;
 };
 
 // The APP1 segment with an EXIF block holding Make, Model and Software.

@@ -126,7 +126,24 @@ JpegBytes JpegEncoder::encode(const YccPicture& picture, const SaveParams& param
     unsigned long size = m_capacity;
     const int quality = std::clamp(params.jpegQuality, 1, 100);
     const unsigned char* planes[3] = {picture.y.data(), picture.cb.data(), picture.cr.data()};
-    const int strides[3] = {picture.width, picture.chromaWidth(), picture.chromaWidth()};
+    int strides[3] = {picture.width, picture.chromaWidth(), picture.chromaWidth()};
+    // The library reads luma in whole 2 x 2 blocks, a column and a row past
+    // an odd picture's edge: such a picture's luma goes to a copy of that
+    // size with its last column and row repeated.
+    const int lumaWidth = tjPlaneWidth(0, picture.width, TJSAMP_420);
+    const int lumaHeight = tjPlaneHeight(0, picture.height, TJSAMP_420);
+    if (lumaWidth != picture.width || lumaHeight != picture.height) {
+        m_paddedLuma.resize(static_cast<std::size_t>(lumaWidth) * lumaHeight);
+        for (int y = 0; y < lumaHeight; ++y) {
+            const unsigned char* from =
+                picture.y.data() + static_cast<std::size_t>(std::min(y, picture.height - 1)) * picture.width;
+            unsigned char* to = m_paddedLuma.data() + static_cast<std::size_t>(y) * lumaWidth;
+            std::copy_n(from, picture.width, to);
+            std::fill(to + picture.width, to + lumaWidth, from[picture.width - 1]);
+        }
+        planes[0] = m_paddedLuma.data();
+        strides[0] = lumaWidth;
+    }
     if (tjCompressFromYUVPlanes(m_handle, planes, picture.width, strides, picture.height, TJSAMP_420, &m_buffer, &size,
                                 quality, TJFLAG_NOREALLOC) != 0)
         throw WriteError(std::string("JPEG encoder: ") + tjGetErrorStr2(m_handle));
