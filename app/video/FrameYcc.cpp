@@ -67,7 +67,7 @@ TSampleMap LinearMapOf(double scale, double offset)
 
 // Rows are mapped sixteen samples at a time on processors that can, chosen
 // when the program starts.
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) // clang clones no templates
 #define FRAMORY_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
 #else
 #define FRAMORY_WIDE_VECTORS
