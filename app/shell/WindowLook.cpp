@@ -125,6 +125,8 @@ void WatchRealPositions()
     qApp->installEventFilter(watch);
 }
 
+QRect CentringArea(const QRect& frame, const QRect& window) { return frame.contains(window) ? frame : window; }
+
 void CentreOver(QWidget* window, const QWidget* over)
 {
     QRect area;
@@ -132,7 +134,7 @@ void CentreOver(QWidget* window, const QWidget* over)
     if (over && over->window()->isVisible() && !over->window()->isMinimized()) {
         QWidget* owner = over->window();
         LearnRealPosition(owner);
-        area = owner->frameGeometry();
+        area = CentringArea(owner->frameGeometry(), owner->geometry());
     }
     if (area.isEmpty())
         if (QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen())

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QRegion>
 #include <QSize>
 #include <QString>
@@ -35,6 +36,12 @@ bool StartSystemDrag(QWidget* child);
 // left = over width div 2 + over left - width div 2, and the same for the
 // top. Call before showing.
 void CentreOver(QWidget* window, const QWidget* over);
+
+// What a window is centred over: the owner's frame, or its own area when the
+// frame does not hold it. While the window manager is still putting its
+// frame around a window that has just been shown (a box opened at start-up),
+// the toolkit reports the frame's first size, 1 x 1 at the window's corner.
+QRect CentringArea(const QRect& frame, const QRect& window);
 
 // Where the X server has the top-left corner of `window`'s own area, in
 // screen pixels; nothing on other platforms or before the window is mapped.

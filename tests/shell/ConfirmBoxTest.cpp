@@ -1,6 +1,7 @@
 // The confirmation box: modes, answer flags, faces from the main window's
 // grid, the right button, the close button and the long-file-name rule.
 #include "app/shell/ConfirmBox.h"
+#include "app/shell/WindowLook.h"
 #include "ShellTestSupport.h"
 
 #include <QLabel>
@@ -72,6 +73,28 @@ TEST_F(ConfirmBox, EachModeLaysOutItsButtons)
                 EXPECT_EQ(l.left, it->second) << l.name.toStdString();
         }
     }
+}
+
+// Boxes are centred over the owner's frame, but not over a frame the window
+// manager is still making: a box opened at start-up (a name on the command
+// line that is no file) once landed centred on the main window's corner,
+// the frame then being 1 x 1 there.
+TEST(CentringArea, AFrameThatDoesNotHoldTheWindowIsNoFrameYet)
+{
+    const QRect window(245, 135, 790, 530);
+    struct Case {
+        const char* what;
+        QRect frame;
+        QRect area;
+    };
+    const Case cases[] = {
+        {"frame being made", QRect(245, 135, 1, 1), window},
+        {"frame made at the screen's corner", QRect(0, 0, 1, 1), window},
+        {"title bar and borders", QRect(240, 110, 800, 560), QRect(240, 110, 800, 560)},
+        {"no frame", window, window},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(framory::CentringArea(c.frame, window), c.area) << c.what;
 }
 
 TEST_F(ConfirmBox, EachButtonGivesItsAnswer)
