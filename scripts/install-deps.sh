@@ -18,7 +18,7 @@ packages=(
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libavdevice-dev libavfilter-dev
   libsdl2-2.0-0
   # picture layer
-  libturbojpeg0-dev libpng-dev libtiff-dev libgif-dev libopenjp2-7-dev libimagequant-dev libexif-dev
+  libturbojpeg0-dev libjpeg62-turbo-dev libpng-dev libtiff-dev libgif-dev libopenjp2-7-dev libimagequant-dev libexif-dev
   # help file compiler
   fp-utils
   # tests: fixtures, read-back decoders, desktop entry checks, a display

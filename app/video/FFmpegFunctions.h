@@ -105,6 +105,7 @@ void avdevice_register_all();
     X(av_dict_get)                \
     X(av_frame_alloc)             \
     X(av_frame_free)              \
+    X(av_frame_clone)             \
     X(av_frame_unref)             \
     X(av_frame_move_ref)          \
     X(av_image_get_buffer_size)   \

@@ -10,6 +10,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace framory {
 
@@ -98,24 +99,40 @@ FRAMORY_WIDE_VECTORS void MapRow(const std::uint8_t* row,
     }
 }
 
-void MapPlane(const std::uint8_t* plane,
-              int stride,
-              int width,
-              int height,
-              int depth,
-              TSampleMap map,
-              std::uint8_t* out)
+template <typename Sample>
+void MapRows(const std::uint8_t* plane,
+             int stride,
+             int width,
+             int firstRow,
+             int rows,
+             TSampleMap map,
+             int maxValue,
+             std::uint8_t* out,
+             std::ptrdiff_t outStride)
 {
-    const int maxValue = (1 << depth) - 1;
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* row = plane + static_cast<std::ptrdiff_t>(stride) * y;
-        std::uint8_t* d = out + static_cast<std::size_t>(y) * width;
-        if (depth > 8)
-            MapRow<std::uint16_t>(row, width, map, maxValue, nullptr, d);
-        else
-            MapRow<std::uint8_t>(row, width, map, maxValue, nullptr, d);
-    }
+    for (int r = 0; r < rows; ++r)
+        MapRow<Sample>(plane + static_cast<std::ptrdiff_t>(stride) * (firstRow + r), width, map, maxValue, nullptr,
+                       out + outStride * r);
 }
+
+// A full-size frame's samples, made band by band from the decoder's planes,
+// which it holds while the picture waits for its encoder.
+class TFrameBands final : public YccBandMaker {
+public:
+    TFrameBands(AVFrame* frame, const TYccRecipe& recipe) : m_frame(frame), m_recipe(recipe) {}
+    ~TFrameBands() override { ff::av_frame_free(&m_frame); }
+    TFrameBands(const TFrameBands&) = delete;
+    TFrameBands& operator=(const TFrameBands&) = delete;
+
+    void makeBand(int firstRow, int rows, const YccBand& band) const override
+    {
+        m_recipe.MakeRows(m_frame->data, m_frame->linesize, m_frame->width, firstRow, rows, band);
+    }
+
+private:
+    AVFrame* m_frame;
+    TYccRecipe m_recipe;
+};
 
 } // namespace
 
@@ -155,8 +172,11 @@ bool TFrameYcc::FullSizeInto(const TAVProbe& probe, YccPicture& target)
     if (!HasDirectRoute(f) || !probe.Orientation().Identity() || probe.PixelAspect().DisplayWidth(f->width) != f->width)
         return false;
     const int depth = ff::av_pix_fmt_desc_get(static_cast<AVPixelFormat>(f->format))->comp[0].depth;
-    target.setSize(f->width, f->height);
-    Convert(f->data, f->linesize, depth, FrameColourOf(f), target);
+    PrepareRecipe(depth, FrameColourOf(f));
+    AVFrame* kept = ff::av_frame_clone(f);
+    if (!kept)
+        return false;
+    target.setBands(f->width, f->height, std::make_shared<TFrameBands>(kept, m_recipe));
     return true;
 }
 
@@ -193,17 +213,21 @@ bool TFrameYcc::ScaledInto(const TAVProbe& probe,
     const int strides[4] = {lumaStride, chromaStride, chromaStride, 0};
     if (ff::sws_scale(m_scaler, f->data, f->linesize, 0, f->height, planes, strides) != height)
         return false;
+    PrepareRecipe(depth, FrameColourOf(f));
     target.setSize(width, height);
-    Convert(planes, strides, depth, FrameColourOf(f), target);
+    m_recipe.MakeRows(planes, strides, width, 0, height,
+                      YccBand{target.y.data(), target.cb.data(), target.cr.data(), width, target.chromaWidth()});
     return true;
 }
 
-void TFrameYcc::PrepareTables(int depth, const TFrameColour& colour)
+void TFrameYcc::PrepareRecipe(int depth, const TFrameColour& colour)
 {
-    if (depth == m_tableDepth && colour == m_tableColour)
+    if (depth == m_recipeDepth && colour == m_recipeColour)
         return;
-    m_tableDepth = depth;
-    m_tableColour = colour;
+    m_recipeDepth = depth;
+    m_recipeColour = colour;
+    TYccRecipe& r = m_recipe;
+    r.Depth = depth;
     // Limited range: luma 16-235 and chroma 16-240 at 8 bits, the same
     // shifted left at more; full range: 0 to the largest value.
     const double top = double((1 << depth) - 1);
@@ -212,14 +236,14 @@ void TFrameYcc::PrepareTables(int depth, const TFrameColour& colour)
     const double lumaScale = colour.FullRange ? 255.0 / top : 255.0 / (219.0 * step);
     const double chromaCentre = double(1 << (depth - 1));
     const double chromaScale = colour.FullRange ? 255.0 / top : 255.0 / (224.0 * step);
-    m_lumaMap = LinearMapOf(lumaScale, -lumaFloor * lumaScale);
-    m_chromaMap = LinearMapOf(chromaScale, 128.0 - chromaCentre * chromaScale);
-    m_chromaFloor = chromaCentre;
-    m_chromaScale = float(chromaScale);
+    r.LumaMap = LinearMapOf(lumaScale, -lumaFloor * lumaScale);
+    r.ChromaMap = LinearMapOf(chromaScale, 128.0 - chromaCentre * chromaScale);
+    r.ChromaFloor = chromaCentre;
+    r.ChromaScale = float(chromaScale);
     // JPEG's luma and chroma of the colour each unit of the source's chroma
     // stands for; luma stays luma, as grey is grey under every matrix.
     const TLumaWeights source = LumaWeightsOf(colour.Matrix);
-    m_bt601 = std::abs(source.Red - kJpegRed) < 1e-3 && std::abs(source.Blue - kJpegBlue) < 1e-3;
+    r.Bt601 = std::abs(source.Red - kJpegRed) < 1e-3 && std::abs(source.Blue - kJpegBlue) < 1e-3;
     const auto jpegOf = [&](double cb, double cr, float& y, float& toCb, float& toCr) {
         double rgb[3];
         RgbOf(source, 0.0, cb, cr, rgb);
@@ -228,53 +252,66 @@ void TFrameYcc::PrepareTables(int depth, const TFrameColour& colour)
         toCb = float((rgb[2] - luma) / (2.0 * (1.0 - kJpegBlue)));
         toCr = float((rgb[0] - luma) / (2.0 * (1.0 - kJpegRed)));
     };
-    jpegOf(1.0, 0.0, m_yFromCb, m_cbFromCb, m_crFromCb);
-    jpegOf(0.0, 1.0, m_yFromCr, m_cbFromCr, m_crFromCr);
+    jpegOf(1.0, 0.0, r.YFromCb, r.CbFromCb, r.CrFromCb);
+    jpegOf(0.0, 1.0, r.YFromCr, r.CbFromCr, r.CrFromCr);
 }
 
-void TFrameYcc::Convert(const std::uint8_t* const planes[3],
-                        const int strides[3],
-                        int depth,
-                        const TFrameColour& colour,
-                        YccPicture& target)
+void TYccRecipe::MakeRows(const std::uint8_t* const planes[3],
+                          const int strides[3],
+                          int width,
+                          int firstRow,
+                          int rows,
+                          const YccBand& band) const
 {
-    PrepareTables(depth, colour);
-    const int w = target.width, h = target.height;
-    const int cw = target.chromaWidth(), ch = target.chromaHeight();
-    if (m_bt601) {
-        MapPlane(planes[0], strides[0], w, h, depth, m_lumaMap, target.y.data());
-        MapPlane(planes[1], strides[1], cw, ch, depth, m_chromaMap, target.cb.data());
-        MapPlane(planes[2], strides[2], cw, ch, depth, m_chromaMap, target.cr.data());
+    const int maxValue = (1 << Depth) - 1;
+    const int cw = (width + 1) / 2;
+    const int firstChroma = firstRow / 2, chromaRows = (rows + 1) / 2;
+    if (Bt601) {
+        if (Depth > 8) {
+            MapRows<std::uint16_t>(planes[0], strides[0], width, firstRow, rows, LumaMap, maxValue, band.y,
+                                   band.yStride);
+            MapRows<std::uint16_t>(planes[1], strides[1], cw, firstChroma, chromaRows, ChromaMap, maxValue, band.cb,
+                                   band.chromaStride);
+            MapRows<std::uint16_t>(planes[2], strides[2], cw, firstChroma, chromaRows, ChromaMap, maxValue, band.cr,
+                                   band.chromaStride);
+        } else {
+            MapRows<std::uint8_t>(planes[0], strides[0], width, firstRow, rows, LumaMap, maxValue, band.y,
+                                  band.yStride);
+            MapRows<std::uint8_t>(planes[1], strides[1], cw, firstChroma, chromaRows, ChromaMap, maxValue, band.cb,
+                                  band.chromaStride);
+            MapRows<std::uint8_t>(planes[2], strides[2], cw, firstChroma, chromaRows, ChromaMap, maxValue, band.cr,
+                                  band.chromaStride);
+        }
         return;
     }
     // Another matrix: chroma is re-weighed where it is stored, and each luma
     // sample takes the correction of the chroma sample it shares (as the
     // RGB way's converter takes that chroma sample for it).
-    const int maxValue = (1 << depth) - 1;
-    m_correction.resize(static_cast<std::size_t>(cw) * 2);
+    std::vector<std::int32_t> correction(static_cast<std::size_t>(cw) * 2);
     const auto chromaAt = [&](int plane, int x, int y) -> float {
         const std::uint8_t* row = planes[plane] + static_cast<std::ptrdiff_t>(strides[plane]) * y;
-        const int v = std::min<int>(depth > 8 ? reinterpret_cast<const std::uint16_t*>(row)[x] : row[x], maxValue);
-        return float(v - m_chromaFloor) * m_chromaScale;
+        const int v = std::min<int>(Depth > 8 ? reinterpret_cast<const std::uint16_t*>(row)[x] : row[x], maxValue);
+        return float(v - ChromaFloor) * ChromaScale;
     };
-    for (int cy = 0; cy < ch; ++cy) {
-        std::uint8_t* cbOut = target.cb.data() + static_cast<std::size_t>(cy) * cw;
-        std::uint8_t* crOut = target.cr.data() + static_cast<std::size_t>(cy) * cw;
+    for (int c = 0; c < chromaRows; ++c) {
+        const int cy = firstChroma + c;
+        std::uint8_t* cbOut = band.cb + band.chromaStride * c;
+        std::uint8_t* crOut = band.cr + band.chromaStride * c;
         for (int cx = 0; cx < cw; ++cx) {
             const float cb = chromaAt(1, cx, cy);
             const float cr = chromaAt(2, cx, cy);
-            cbOut[cx] = ToByte(128.0f + m_cbFromCb * cb + m_cbFromCr * cr);
-            crOut[cx] = ToByte(128.0f + m_crFromCb * cb + m_crFromCr * cr);
-            const auto fixed = static_cast<std::int32_t>(std::lround((m_yFromCb * cb + m_yFromCr * cr) * 65536.0f));
-            m_correction[2 * cx] = m_correction[2 * cx + 1] = fixed;
+            cbOut[cx] = ToByte(128.0f + CbFromCb * cb + CbFromCr * cr);
+            crOut[cx] = ToByte(128.0f + CrFromCb * cb + CrFromCr * cr);
+            const auto fixed = static_cast<std::int32_t>(std::lround((YFromCb * cb + YFromCr * cr) * 65536.0f));
+            correction[2 * cx] = correction[2 * cx + 1] = fixed;
         }
-        for (int y = cy * 2; y < std::min(h, cy * 2 + 2); ++y) {
+        for (int y = cy * 2; y < std::min(firstRow + rows, cy * 2 + 2); ++y) {
             const std::uint8_t* row = planes[0] + static_cast<std::ptrdiff_t>(strides[0]) * y;
-            std::uint8_t* out = target.y.data() + static_cast<std::size_t>(y) * w;
-            if (depth > 8)
-                MapRow<std::uint16_t>(row, w, m_lumaMap, maxValue, m_correction.data(), out);
+            std::uint8_t* out = band.y + band.yStride * (y - firstRow);
+            if (Depth > 8)
+                MapRow<std::uint16_t>(row, width, LumaMap, maxValue, correction.data(), out);
             else
-                MapRow<std::uint8_t>(row, w, m_lumaMap, maxValue, m_correction.data(), out);
+                MapRow<std::uint8_t>(row, width, LumaMap, maxValue, correction.data(), out);
         }
     }
 }

@@ -27,6 +27,30 @@ struct TSampleMap {
     std::int32_t Add = 0;
 };
 
+// How a frame's samples become JPEG's, for one bit depth and colour: each
+// sample through its plane's map, and for a matrix other than BT.601 the
+// chroma re-weighed and luma corrected by the chroma it shares. Copied into
+// the band makers of the frames it serves, so each holds what it needs.
+struct TYccRecipe {
+    int Depth = 8;
+    bool Bt601 = true;
+    TSampleMap LumaMap, ChromaMap;
+    int ChromaFloor = 128;
+    float ChromaScale = 1;
+    // JPEG's chroma from the source's (and its luma's correction), for a
+    // matrix other than BT.601.
+    float YFromCb = 0, YFromCr = 0, CbFromCb = 1, CbFromCr = 0, CrFromCb = 0, CrFromCr = 1;
+
+    // Luma rows [firstRow, firstRow + rows) of planes `width` samples wide,
+    // and the chroma rows they share, into band; firstRow is even.
+    void MakeRows(const std::uint8_t* const planes[3],
+                  const int strides[3],
+                  int width,
+                  int firstRow,
+                  int rows,
+                  const YccBand& band) const;
+};
+
 class TFrameYcc {
 public:
     TFrameYcc() = default;
@@ -37,11 +61,14 @@ public:
     // The probe's last decoded frame as it is stored, when that is its size
     // as shown (square pixels, no turn). False, with target untouched, when
     // it is not or its pixels have no direct route; the caller then takes
-    // FrameBitmap.
+    // FrameBitmap. The target holds the frame (a reference to the decoder's
+    // pixels, which the reader reads on past) and makes its samples band by
+    // band when the encoder takes them.
     bool FullSizeInto(const TAVProbe& probe, YccPicture& target);
     // The frame scaled to width x height with the scaler's flags and
-    // parameters (as TFrameScaler takes them). False, with target untouched,
-    // for a turned frame or pixels without a direct route.
+    // parameters (as TFrameScaler takes them), into the target's planes.
+    // False, with target untouched, for a turned frame or pixels without a
+    // direct route.
     bool ScaledInto(const TAVProbe& probe, int width, int height, int flags, const double* param, YccPicture& target);
 
     // The frames with a direct route: planar YUV of 8 to 16 bits (native
@@ -50,33 +77,16 @@ public:
     static bool HasDirectRoute(const AVFrame* frame);
 
 private:
-    // Converts planes of bit depth `depth` (1 or 2 bytes a sample) at the
-    // target's size with the frame's colour into the target.
-    void Convert(const std::uint8_t* const planes[3],
-                 const int strides[3],
-                 int depth,
-                 const TFrameColour& colour,
-                 YccPicture& target);
-    // Makes the tables for the depth and colour unless they are the ones held.
-    void PrepareTables(int depth, const TFrameColour& colour);
+    // Makes the recipe for the depth and colour unless it is the one held.
+    void PrepareRecipe(int depth, const TFrameColour& colour);
 
     SwsContext* m_scaler = nullptr;
     std::vector<std::uint8_t> m_scaled; // the frame at the output size, in its own format
 
-    // The sample maps of the last depth and colour: luma onto JPEG's 0-255
-    // and chroma about 128, as the range asks; the chroma's centre and scale
-    // for the re-weighing of another matrix, and the luma corrections of
-    // the chroma row at hand, one a pixel.
-    int m_tableDepth = 0;
-    TFrameColour m_tableColour{TFrameColour::NoMatrix};
-    bool m_bt601 = true;
-    TSampleMap m_lumaMap, m_chromaMap;
-    int m_chromaFloor = 128;
-    float m_chromaScale = 1;
-    std::vector<std::int32_t> m_correction;
-    // JPEG's chroma from the source's (and its luma's correction), for a
-    // matrix other than BT.601.
-    float m_yFromCb = 0, m_yFromCr = 0, m_cbFromCb = 1, m_cbFromCr = 0, m_crFromCb = 0, m_crFromCr = 1;
+    // The recipe of the last depth and colour.
+    int m_recipeDepth = 0;
+    TFrameColour m_recipeColour{TFrameColour::NoMatrix};
+    TYccRecipe m_recipe;
 };
 
 } // namespace framory

@@ -189,6 +189,30 @@ BENCHMARK_CAPTURE(BM_Filter, web_floyd_steinberg, [](Bitmap& b) {
 })->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Filter, optimal_256, [](Bitmap& b) { b = quantize(b, 256); })->Apply(sizes);
 
+// A numbered series' palette pictures: the first picture makes the palette,
+// the following ones keep it and find their colours' answers known (the
+// steady state of a series); and a palette met anew by every picture, whose
+// answers are all searched.
+void BM_SeriesPaletteKept(benchmark::State& state)
+{
+    const Bitmap& picture = frame(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    SeriesPalette series;
+    std::uint64_t place = 0;
+    series.reduce(picture, 256, place++);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(series.reduce(picture, 256, place++));
+}
+BENCHMARK(BM_SeriesPaletteKept)->Apply(sizes);
+
+void BM_PaletteAnswersSearched(benchmark::State& state)
+{
+    const Bitmap& picture = frame(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const std::vector<PaletteEntry> palette = quantize(picture, 256, false).palette();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(mapToPalette(picture, palette, Dither::Nearest));
+}
+BENCHMARK(BM_PaletteAnswersSearched)->Apply(sizes);
+
 // One animated GIF of ten frames, per frame.
 void BM_GifAnimation(benchmark::State& state, GifQuality quality)
 {

@@ -7,6 +7,7 @@
 #include "platform/picture/PictureTypes.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace framory {
@@ -31,10 +32,13 @@ public:
     // 4:2:0 chroma subsampling. The bytes stay valid until the next call.
     JpegBytes encode(const Bitmap& picture, const SaveParams& params);
     // Compresses a picture given as JPEG's own planes, as they are: no
-    // colour conversion and no chroma subsampling happen on the way.
+    // colour conversion and no chroma subsampling happen on the way. The
+    // samples go to the library a band of rows at a time, made by the
+    // picture's band maker when it has one.
     JpegBytes encode(const YccPicture& picture, const SaveParams& params);
 
 private:
+    struct BandCompressor;
     // The worst-case size for the picture, allocated once and reused, so the
     // encoder never grows its buffer while compressing.
     void reserveFor(int width, int height);
@@ -44,9 +48,7 @@ private:
     void* m_handle = nullptr;
     unsigned char* m_buffer = nullptr;
     unsigned long m_capacity = 0;
-    // The luma plane of an odd-sized picture, copied to the whole 2 x 2
-    // blocks the library reads.
-    std::vector<unsigned char> m_paddedLuma;
+    std::unique_ptr<BandCompressor> m_bands; // made at the first picture given as planes
 };
 
 // The APP1 segment with an EXIF block holding Make, Model and Software.

@@ -6,7 +6,13 @@
 #include <libexif/exif-data.h>
 #include <turbojpeg.h>
 
+// libjpeg's header needs FILE and size_t declared before it.
+#include <cstdio>
+#include <jerror.h>
+#include <jpeglib.h>
+
 #include <algorithm>
+#include <csetjmp>
 #include <cstring>
 
 namespace framory {
@@ -73,6 +79,175 @@ std::vector<std::uint8_t> exifSegment(const SaveParams& params)
     return segment;
 }
 
+namespace {
+
+// libjpeg reports a fault by calling error_exit, which must not return: it
+// jumps back into the call that started the library's work, with the
+// library's message.
+struct JumpingErrors {
+    jpeg_error_mgr pub;
+    std::jmp_buf back;
+    char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void jumpBack(j_common_ptr jpeg)
+{
+    auto* errors = reinterpret_cast<JumpingErrors*>(jpeg->err);
+    (*jpeg->err->format_message)(jpeg, errors->message);
+    std::longjmp(errors->back, 1);
+}
+
+void printNothing(j_common_ptr) {} // warnings go nowhere, as TurboJPEG's do
+
+// The samples of a picture held in its planes, copied band by band.
+class StoredPlanes final : public YccBandMaker {
+public:
+    explicit StoredPlanes(const YccPicture& picture) : m_picture(picture) {}
+    void makeBand(int firstRow, int rows, const YccBand& band) const override
+    {
+        const YccPicture& p = m_picture;
+        for (int r = 0; r < rows; ++r)
+            std::copy_n(p.y.data() + static_cast<std::size_t>(firstRow + r) * p.width, p.width,
+                        band.y + r * band.yStride);
+        const int cw = p.chromaWidth();
+        for (int r = 0; r < (rows + 1) / 2; ++r) {
+            const std::size_t from = static_cast<std::size_t>(firstRow / 2 + r) * cw;
+            std::copy_n(p.cb.data() + from, cw, band.cb + r * band.chromaStride);
+            std::copy_n(p.cr.data() + from, cw, band.cr + r * band.chromaStride);
+        }
+    }
+
+private:
+    const YccPicture& m_picture;
+};
+
+// Past the picture's right edge each row repeats its last sample, and past
+// its bottom the band repeats its last row, out to the whole blocks the
+// library compresses.
+void extendBand(std::uint8_t* plane, std::ptrdiff_t stride, int width, int rows, int bandRows)
+{
+    for (int r = 0; r < rows; ++r) {
+        std::uint8_t* row = plane + r * stride;
+        std::fill(row + width, row + stride, row[width - 1]);
+    }
+    for (int r = rows; r < bandRows; ++r)
+        std::copy_n(plane + (rows - 1) * stride, stride, plane + r * stride);
+}
+
+std::ptrdiff_t roundUp(int value, int step) { return (value + step - 1) / step * step; }
+
+} // namespace
+
+// libjpeg's compressor given JPEG's planes a band at a time (its raw-data
+// interface: 16 luma rows and 8 rows of each chroma plane per call), set up
+// as TurboJPEG sets it up for planes: the files are the same as the ones
+// tjCompressFromYUVPlanes makes, without its copy of every picture.
+struct JpegEncoder::BandCompressor {
+    jpeg_compress_struct jpeg{};
+    JumpingErrors errors{};
+    jpeg_destination_mgr destination{};
+    unsigned char* buffer = nullptr;
+    unsigned long capacity = 0;
+    bool created = false;
+    std::vector<std::uint8_t> y, cb, cr;
+    std::ptrdiff_t yStride = 0, chromaStride = 0;
+
+    BandCompressor()
+    {
+        jpeg.err = jpeg_std_error(&errors.pub);
+        errors.pub.error_exit = jumpBack;
+        errors.pub.output_message = printNothing;
+        if (!create())
+            throw WriteError(std::string("JPEG encoder: ") + errors.message);
+        jpeg.client_data = this;
+        destination.init_destination = [](j_compress_ptr c) {
+            auto* self = static_cast<BandCompressor*>(c->client_data);
+            c->dest->next_output_byte = self->buffer;
+            c->dest->free_in_buffer = self->capacity;
+        };
+        // The buffer has the room of the largest file the picture can give.
+        destination.empty_output_buffer = [](j_compress_ptr c) -> boolean {
+            ERREXIT(c, JERR_BUFFER_SIZE);
+            return FALSE;
+        };
+        destination.term_destination = [](j_compress_ptr) {};
+        jpeg.dest = &destination;
+    }
+    ~BandCompressor()
+    {
+        if (created)
+            jpeg_destroy_compress(&jpeg);
+    }
+    BandCompressor(const BandCompressor&) = delete;
+    BandCompressor& operator=(const BandCompressor&) = delete;
+
+    bool create()
+    {
+        if (setjmp(errors.back))
+            return false;
+        jpeg_create_compress(&jpeg);
+        created = true;
+        return true;
+    }
+
+    // The picture compressed into `out` (of `room` bytes); false, with the
+    // library's message in errors.message, when it could not be.
+    bool compress(const YccBandMaker& maker,
+                  int width,
+                  int height,
+                  int quality,
+                  unsigned char* out,
+                  unsigned long room,
+                  unsigned long& size)
+    {
+        const int chromaWidth = (width + 1) / 2;
+        yStride = roundUp(width, 16);
+        chromaStride = roundUp(chromaWidth, 8);
+        y.resize(static_cast<std::size_t>(yStride) * YccPicture::kBandRows);
+        cb.resize(static_cast<std::size_t>(chromaStride) * YccPicture::kBandRows / 2);
+        cr.resize(cb.size());
+        JSAMPROW yRows[YccPicture::kBandRows], cbRows[YccPicture::kBandRows / 2], crRows[YccPicture::kBandRows / 2];
+        for (int r = 0; r < YccPicture::kBandRows; ++r)
+            yRows[r] = y.data() + r * yStride;
+        for (int r = 0; r < YccPicture::kBandRows / 2; ++r) {
+            cbRows[r] = cb.data() + r * chromaStride;
+            crRows[r] = cr.data() + r * chromaStride;
+        }
+        JSAMPARRAY planes[3] = {yRows, cbRows, crRows};
+        buffer = out;
+        capacity = room;
+        if (setjmp(errors.back)) {
+            jpeg_abort_compress(&jpeg);
+            return false;
+        }
+        jpeg_abort_compress(&jpeg); // a picture cut short by an exception left it started
+        jpeg.image_width = static_cast<JDIMENSION>(width);
+        jpeg.image_height = static_cast<JDIMENSION>(height);
+        jpeg.input_components = 3;
+        jpeg.in_color_space = JCS_YCbCr;
+        jpeg_set_defaults(&jpeg);
+        jpeg_set_quality(&jpeg, quality, TRUE);
+        jpeg.dct_method = quality >= 96 ? JDCT_ISLOW : JDCT_FASTEST;
+        jpeg_set_colorspace(&jpeg, JCS_YCbCr);
+        jpeg.comp_info[0].h_samp_factor = jpeg.comp_info[0].v_samp_factor = 2;
+        for (int c = 1; c < 3; ++c)
+            jpeg.comp_info[c].h_samp_factor = jpeg.comp_info[c].v_samp_factor = 1;
+        jpeg.raw_data_in = TRUE;
+        jpeg_start_compress(&jpeg, TRUE);
+        for (int row = 0; row < height; row += YccPicture::kBandRows) {
+            const int rows = std::min(YccPicture::kBandRows, height - row);
+            maker.makeBand(row, rows, YccBand{y.data(), cb.data(), cr.data(), yStride, chromaStride});
+            extendBand(y.data(), yStride, width, rows, YccPicture::kBandRows);
+            extendBand(cb.data(), chromaStride, chromaWidth, (rows + 1) / 2, YccPicture::kBandRows / 2);
+            extendBand(cr.data(), chromaStride, chromaWidth, (rows + 1) / 2, YccPicture::kBandRows / 2);
+            jpeg_write_raw_data(&jpeg, planes, YccPicture::kBandRows);
+        }
+        jpeg_finish_compress(&jpeg);
+        size = capacity - static_cast<unsigned long>(destination.free_in_buffer);
+        return true;
+    }
+};
+
 JpegEncoder::JpegEncoder() : m_handle(tjInitCompress())
 {
     if (!m_handle)
@@ -119,34 +294,18 @@ JpegBytes JpegEncoder::encode(const YccPicture& picture, const SaveParams& param
     if (picture.isEmpty())
         throw WriteError("the picture is empty");
     const std::size_t chroma = static_cast<std::size_t>(picture.chromaWidth()) * picture.chromaHeight();
-    if (picture.y.size() < static_cast<std::size_t>(picture.width) * picture.height || picture.cb.size() < chroma ||
-        picture.cr.size() < chroma)
+    if (!picture.bands && (picture.y.size() < static_cast<std::size_t>(picture.width) * picture.height ||
+                           picture.cb.size() < chroma || picture.cr.size() < chroma))
         throw WriteError("the picture's planes are incomplete");
     reserveFor(picture.width, picture.height);
-    unsigned long size = m_capacity;
-    const int quality = std::clamp(params.jpegQuality, 1, 100);
-    const unsigned char* planes[3] = {picture.y.data(), picture.cb.data(), picture.cr.data()};
-    int strides[3] = {picture.width, picture.chromaWidth(), picture.chromaWidth()};
-    // The library reads luma in whole 2 x 2 blocks, a column and a row past
-    // an odd picture's edge: such a picture's luma goes to a copy of that
-    // size with its last column and row repeated.
-    const int lumaWidth = tjPlaneWidth(0, picture.width, TJSAMP_420);
-    const int lumaHeight = tjPlaneHeight(0, picture.height, TJSAMP_420);
-    if (lumaWidth != picture.width || lumaHeight != picture.height) {
-        m_paddedLuma.resize(static_cast<std::size_t>(lumaWidth) * lumaHeight);
-        for (int y = 0; y < lumaHeight; ++y) {
-            const unsigned char* from =
-                picture.y.data() + static_cast<std::size_t>(std::min(y, picture.height - 1)) * picture.width;
-            unsigned char* to = m_paddedLuma.data() + static_cast<std::size_t>(y) * lumaWidth;
-            std::copy_n(from, picture.width, to);
-            std::fill(to + picture.width, to + lumaWidth, from[picture.width - 1]);
-        }
-        planes[0] = m_paddedLuma.data();
-        strides[0] = lumaWidth;
-    }
-    if (tjCompressFromYUVPlanes(m_handle, planes, picture.width, strides, picture.height, TJSAMP_420, &m_buffer, &size,
-                                quality, TJFLAG_NOREALLOC) != 0)
-        throw WriteError(std::string("JPEG encoder: ") + tjGetErrorStr2(m_handle));
+    if (!m_bands)
+        m_bands = std::make_unique<BandCompressor>();
+    const StoredPlanes stored(picture);
+    const YccBandMaker& maker = picture.bands ? *picture.bands : static_cast<const YccBandMaker&>(stored);
+    unsigned long size = 0;
+    if (!m_bands->compress(maker, picture.width, picture.height, std::clamp(params.jpegQuality, 1, 100), m_buffer,
+                           m_capacity, size))
+        throw WriteError(std::string("JPEG encoder: ") + m_bands->errors.message);
     return finish(size, params);
 }
 

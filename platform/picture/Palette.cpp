@@ -61,23 +61,100 @@ Bitmap monochromeBitmap(int width, int height)
 #define FRAMORY_WIDE_VECTORS
 #endif
 
+// The answers of a large job, kept for the colours met: the colour cube is
+// cut into blocks of 4 x 4 x 4 colours, and a block's cells are taken from
+// a reserve, in the order blocks are first met, only then. Close colours
+// share a block, so a palette's answers for a series of 640 x 360 video
+// pictures take 1 to 8 MB where a byte for each of the 16.7 million colours
+// touched up to 16 MB of pages (and a series holds several palettes at
+// once), and the answers asked most often stay in the processor's cache.
+// Several threads may ask at once: a block is claimed with one atomic
+// exchange, a cell is read only once its bit says it was written, and an
+// answer depends only on the colour, so two threads writing one cell write
+// the same value.
+class AnswerBlocks {
+public:
+    AnswerBlocks()
+        : m_blocks(std::make_unique_for_overwrite<Block[]>(kReserve)),
+          m_blockOf(std::make_unique<std::uint32_t[]>(kBlocks))
+    {
+    }
+    // Forgets every answer, keeping the memory.
+    void clear()
+    {
+        std::fill_n(m_blockOf.get(), kBlocks, 0u);
+        m_claimed.store(0, std::memory_order_relaxed);
+    }
+
+    // The answer for (r, g, b), searched with `search` the first time.
+    template <typename Search>
+    int answer(int r, int g, int b, const Search& search)
+    {
+        constexpr int kFar = 8 - kSideBits; // bits of a channel that choose the block
+        constexpr int kNear = (1 << kSideBits) - 1;
+        Block* block = blockOf(
+            static_cast<std::uint32_t>((r >> kSideBits) << (2 * kFar) | (g >> kSideBits) << kFar | (b >> kSideBits)));
+        if (!block) // the reserve ran out: answers are searched every time
+            return search(r, g, b);
+        const unsigned cell =
+            static_cast<unsigned>((r & kNear) << (2 * kSideBits) | (g & kNear) << kSideBits | (b & kNear));
+        std::atomic_ref<std::uint64_t> word(block->known[cell >> 6]);
+        const std::uint64_t bit = std::uint64_t{1} << (cell & 63);
+        if (word.load(std::memory_order_acquire) & bit)
+            return std::atomic_ref(block->answer[cell]).load(std::memory_order_relaxed);
+        const int best = search(r, g, b);
+        std::atomic_ref(block->answer[cell]).store(static_cast<std::uint8_t>(best), std::memory_order_relaxed);
+        word.fetch_or(bit, std::memory_order_release);
+        return best;
+    }
+
+private:
+    // A block is 4 colours along each channel: video pictures' grain spreads
+    // their colours thinly, and smaller blocks hold fewer cells never asked.
+    static constexpr int kSideBits = 2;
+    static constexpr int kCells = 1 << (3 * kSideBits);
+    struct Block {
+        std::uint64_t
+            known[(kCells + 63) / 64]; // a bit for each cell written; read and written through std::atomic_ref
+        std::uint8_t answer[kCells];
+    };
+    static constexpr std::uint32_t kBlocks = std::uint32_t{1} << (3 * (8 - kSideBits));
+    // Threads that meet a new block at the same moment each claim cells, and
+    // all but one give theirs up: the reserve has room for such losses.
+    static constexpr std::uint32_t kReserve = kBlocks + 1024;
+
+    Block* blockOf(std::uint32_t key)
+    {
+        std::atomic_ref<std::uint32_t> slot(m_blockOf[key]); // the block's place in the reserve, plus one
+        if (const std::uint32_t known = slot.load(std::memory_order_acquire))
+            return &m_blocks[known - 1];
+        if (m_claimed.load(std::memory_order_relaxed) >= kReserve)
+            return nullptr;
+        const std::uint32_t mine = m_claimed.fetch_add(1, std::memory_order_relaxed);
+        if (mine >= kReserve)
+            return nullptr;
+        Block& block = m_blocks[mine];
+        for (std::uint64_t& word : block.known)
+            std::atomic_ref(word).store(0, std::memory_order_relaxed);
+        std::uint32_t taken = 0;
+        if (slot.compare_exchange_strong(taken, mine + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+            return &block;
+        return &m_blocks[taken - 1];
+    }
+
+    std::unique_ptr<Block[]> m_blocks;          // untouched until claimed
+    std::unique_ptr<std::uint32_t[]> m_blockOf; // read and written through std::atomic_ref
+    std::atomic<std::uint32_t> m_claimed{0};
+};
+
 // Finds the nearest palette entry by squared RGB distance, remembering
-// answers: in a table over every 24-bit colour for large jobs, in a hash map
-// for small ones. The table may be asked from several threads at once (the
-// frames of an animation are mapped in parallel): an answer depends only on
-// the colour, so a colour two threads search at the same time gets the same
-// value from both, and the table's cells are read and written atomically so that is no data race.
+// answers: in blocks over the colour cube for large jobs, in a hash map for
+// small ones. The blocks may be asked from several threads at once (the
+// frames of an animation are mapped in parallel).
 class NearestColour {
 public:
-    // The memory of a large job's answers, to be handed on to the next
-    // palette of a series instead of fresh memory, which the system hands
-    // over page by page.
-    struct Memory {
-        std::unique_ptr<std::uint8_t[]> table;
-        std::unique_ptr<std::atomic<std::uint64_t>[]> known;
-    };
-
-    NearestColour(const std::vector<PaletteEntry>& palette, bool large, Memory spare = {}) : m_palette(palette)
+    NearestColour(const std::vector<PaletteEntry>& palette, bool large, std::unique_ptr<AnswerBlocks> spare = nullptr)
+        : m_palette(palette)
     {
         m_web = palette == webPalette();
         // Entries past the palette lie so far away that no colour is ever
@@ -91,22 +168,16 @@ public:
             m_blue[i] = blueOf(palette[i]);
         }
         if (large && !m_web) {
-            // Only the known bits start cleared: a cell is read only once its
-            // bit says it was written, so the table's pages are touched, and
-            // paid for, only where colours are met.
-            if (spare.table && spare.known) {
-                m_table = std::move(spare.table);
-                m_known = std::move(spare.known);
-                for (std::size_t i = 0; i < kKnownWords; ++i)
-                    m_known[i].store(0, std::memory_order_relaxed);
-            } else {
-                m_table = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{1} << 24);
-                m_known = std::make_unique<std::atomic<std::uint64_t>[]>(kKnownWords);
-            }
+            // The memory of the series' last palette, once no picture is
+            // mapped with it any more, serves again: its pages are already
+            // the program's, where fresh memory is handed over page by page.
+            if (spare)
+                spare->clear();
+            m_answers = spare ? std::move(spare) : std::make_unique<AnswerBlocks>();
         }
     }
     // Gives up the memory of the answers; the object must not be asked again.
-    Memory releaseMemory() { return Memory{std::move(m_table), std::move(m_known)}; }
+    std::unique_ptr<AnswerBlocks> releaseMemory() { return std::move(m_answers); }
     int operator()(int r, int g, int b)
     {
         r = std::clamp(r, 0, 255);
@@ -114,17 +185,10 @@ public:
         b = std::clamp(b, 0, 255);
         if (m_web) // the web palette is a uniform cube: each channel rounds on its own
             return ((r + 25) / 51) * 36 + ((g + 25) / 51) * 6 + (b + 25) / 51;
+        if (m_answers)
+            return m_answers->answer(r, g, b,
+                                     [this](int red, int green, int blue) { return search(red, green, blue); });
         const PaletteEntry key = rgbOf(r, g, b);
-        if (m_table) {
-            std::atomic<std::uint64_t>& word = m_known[key >> 6];
-            const std::uint64_t bit = std::uint64_t{1} << (key & 63);
-            if (word.load(std::memory_order_acquire) & bit)
-                return std::atomic_ref(m_table[key]).load(std::memory_order_relaxed);
-            const int best = search(r, g, b);
-            std::atomic_ref(m_table[key]).store(static_cast<std::uint8_t>(best), std::memory_order_relaxed);
-            word.fetch_or(bit, std::memory_order_release);
-            return best;
-        }
         if (auto it = m_cache.find(key); it != m_cache.end())
             return it->second;
         const int best = search(r, g, b);
@@ -163,15 +227,13 @@ private:
         return best;
     }
 
-    static constexpr std::size_t kKnownWords = (std::size_t{1} << 24) / 64;
     const std::vector<PaletteEntry>& m_palette;
     // 3 * 1000 * 1000 shifted by 8 still fits in 32 bits.
     static constexpr std::int32_t kNowhere = 1000;
     std::array<std::int32_t, 256> m_red, m_green, m_blue;
     bool m_web = false;
     std::unordered_map<PaletteEntry, int> m_cache;
-    std::unique_ptr<std::uint8_t[]> m_table; // read and written through std::atomic_ref
-    std::unique_ptr<std::atomic<std::uint64_t>[]> m_known;
+    std::unique_ptr<AnswerBlocks> m_answers;
 };
 
 Bitmap mapWith(NearestColour& nearest, const Bitmap& pic, const std::vector<PaletteEntry>& palette, Dither dither);
@@ -623,7 +685,7 @@ struct SeriesPalette::Kept {
     int maxColours;
     NearestColour nearest; // searches `colours`, declared before it
     double error = 0;      // on the picture it was made for
-    Kept(std::vector<PaletteEntry> c, int m, NearestColour::Memory spare)
+    Kept(std::vector<PaletteEntry> c, int m, std::unique_ptr<AnswerBlocks> spare)
         : colours(std::move(c)), maxColours(m), nearest(colours, true, std::move(spare))
     {
     }
@@ -686,7 +748,7 @@ std::shared_ptr<SeriesPalette::Kept> SeriesPalette::choose(const Bitmap& pic, in
         return m_kept;
     // The palette it replaces lends its memory when no picture is being
     // mapped with it any more (only the turn's holder takes new holders).
-    NearestColour::Memory spare;
+    std::unique_ptr<AnswerBlocks> spare;
     if (m_kept && m_kept.use_count() == 1)
         spare = m_kept->nearest.releaseMemory();
     m_kept.reset(); // gone even if no new palette can be made
@@ -725,6 +787,5 @@ Bitmap toIndexed(const Bitmap& picture, int depth, const SeriesPlace& series)
     }
     return series.series->reduce(picture, 256, series.place);
 }
-
 
 } // namespace framory

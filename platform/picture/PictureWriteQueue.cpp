@@ -107,6 +107,8 @@ void PictureWriteQueue::work()
         } catch (...) {
             result = SaveResult::failure("the picture could not be written");
         }
+        // What its samples were made of (a decoded frame) is let go now.
+        job.picture.planes().bands.reset();
 
         lock.lock();
         if (!myTurn) // failed before naming: its outcome still keeps its place

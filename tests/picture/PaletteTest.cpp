@@ -59,25 +59,41 @@ TEST(PicturePalettes, WebPaletteAndNearestMapping)
 
 // Every colour goes to the entry at the least squared distance, the first of
 // equally near ones (a palette may hold the same colour twice), for palettes
-// of one entry up to the full 256.
+// of one entry up to the full 256; small pictures remember answers by
+// colour, large ones in blocks over the colour cube. The pictures hold
+// colours from all over the cube and every colour of a part of it; the lower
+// half repeats the upper, so answers are found again as well as searched.
 TEST(PicturePalettes, NearestEntryIsTheFirstOfTheClosest)
 {
     std::uint32_t seed = 12345;
     const auto next = [&] { return seed = seed * 1664525u + 1013904223u, seed >> 8; };
-    for (const int size : {1, 2, 17, 255, 256}) {
+    const struct {
+        int size, side;
+    } rows[] = {{1, 64}, {2, 64}, {17, 64}, {255, 64}, {256, 64}, {17, 460}, {256, 460}};
+    for (const auto [size, side] : rows) {
         std::vector<PaletteEntry> palette;
         for (int i = 0; i < size; ++i)
             palette.push_back(i % 5 == 4 ? palette[i / 2] : (next() & 0xFFFFFF)); // some twice
-        Bitmap pic(64, 64);
-        for (int y = 0; y < 64; ++y)
-            for (int x = 0; x < 64; ++x)
+        Bitmap pic(side, side);
+        for (int y = 0; y < side / 4; ++y)
+            for (int x = 0; x < side; ++x)
                 for (int c = 0; c < 3; ++c)
                     pic.scanLine(y)[x * 3 + c] = static_cast<std::uint8_t>(next());
+        for (int y = side / 4; y < side / 2; ++y) // every colour of a part of the cube, close ones side by side
+            for (int x = 0; x < side; ++x) {
+                const int i = (y - side / 4) * side + x;
+                std::uint8_t* p = pic.scanLine(y) + x * 3;
+                p[0] = static_cast<std::uint8_t>(180 + i / 4096 % 64),
+                p[1] = static_cast<std::uint8_t>(30 + i / 64 % 64), p[2] = static_cast<std::uint8_t>(100 + i % 64);
+            }
+        for (int y = side / 2; y < side; ++y) // the same colours again, now known
+            std::copy_n(pic.scanLine(y - side / 2), side * 3, pic.scanLine(y));
+        const int last = side - 1;
         pic.scanLine(0)[0] = pic.scanLine(0)[1] = pic.scanLine(0)[2] = 255; // white and black corners
-        pic.scanLine(63)[63 * 3] = pic.scanLine(63)[63 * 3 + 1] = pic.scanLine(63)[63 * 3 + 2] = 0;
+        pic.scanLine(last)[last * 3] = pic.scanLine(last)[last * 3 + 1] = pic.scanLine(last)[last * 3 + 2] = 0;
         const Bitmap mapped = mapToPalette(pic, palette, Dither::Nearest);
-        for (int y = 0; y < 64; ++y)
-            for (int x = 0; x < 64; ++x) {
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
                 const PaletteEntry c = colourAt(pic, x, y);
                 int want = 0;
                 long nearest = -1;

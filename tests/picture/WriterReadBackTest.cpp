@@ -4,8 +4,11 @@
 #include "platform/picture/PictureComponent.h"
 #include "platform/picture/PixelFormat.h"
 
+#include <turbojpeg.h>
+
 #include <cmath>
 #include <filesystem>
+#include <memory>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -332,6 +335,105 @@ TEST(PictureWriters, JpegPlanesAreCompressedAsTheyAreAndOnlyAsJpeg)
     EXPECT_FALSE(cut.ok);
     EXPECT_NE(cut.error.find("the picture's planes are incomplete"), std::string::npos) << cut.error;
     EXPECT_FALSE(std::filesystem::exists(dir + "/cut.jpg"));
+}
+
+namespace {
+
+// Video-like planes: gradients with grain, so every block has detail.
+YccPicture grainyPlanes(int width, int height)
+{
+    YccPicture p;
+    p.setSize(width, height);
+    std::uint32_t seed = 7;
+    const auto grain = [&] { return seed = seed * 1664525u + 1013904223u, static_cast<int>(seed >> 29) - 4; };
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            p.y[std::size_t(y) * width + x] = std::uint8_t(std::clamp(16 + (x * 3 + y * 2) % 220 + grain(), 0, 255));
+    for (int y = 0; y < p.chromaHeight(); ++y)
+        for (int x = 0; x < p.chromaWidth(); ++x) {
+            const std::size_t i = std::size_t(y) * p.chromaWidth() + x;
+            p.cb[i] = std::uint8_t(std::clamp(128 + (x - y) % 60 + grain(), 0, 255));
+            p.cr[i] = std::uint8_t(std::clamp(100 + (x + 2 * y) % 90 + grain(), 0, 255));
+        }
+    return p;
+}
+
+// TurboJPEG's file of the planes, given to it as it reads them: luma in
+// whole 2 x 2 blocks, the edge repeated.
+std::vector<std::uint8_t> turboJpegFile(const YccPicture& p, int quality)
+{
+    const int lumaWidth = tjPlaneWidth(0, p.width, TJSAMP_420), lumaHeight = tjPlaneHeight(0, p.height, TJSAMP_420);
+    std::vector<std::uint8_t> luma(std::size_t(lumaWidth) * lumaHeight);
+    for (int y = 0; y < lumaHeight; ++y)
+        for (int x = 0; x < lumaWidth; ++x)
+            luma[std::size_t(y) * lumaWidth + x] =
+                p.y[std::size_t(std::min(y, p.height - 1)) * p.width + std::min(x, p.width - 1)];
+    const unsigned char* planes[3] = {luma.data(), p.cb.data(), p.cr.data()};
+    const int strides[3] = {lumaWidth, p.chromaWidth(), p.chromaWidth()};
+    tjhandle handle = tjInitCompress();
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    const int r =
+        tjCompressFromYUVPlanes(handle, planes, p.width, strides, p.height, TJSAMP_420, &buffer, &size, quality, 0);
+    std::vector<std::uint8_t> file;
+    if (r == 0)
+        file.assign(buffer, buffer + size);
+    tjFree(buffer);
+    tjDestroy(handle);
+    return file;
+}
+
+// Samples made on demand from planes it holds, as a decoded frame's are.
+class BandsOf final : public YccBandMaker {
+public:
+    explicit BandsOf(YccPicture planes) : m_planes(std::move(planes)) {}
+    void makeBand(int firstRow, int rows, const YccBand& band) const override
+    {
+        const int cw = m_planes.chromaWidth();
+        for (int r = 0; r < rows; ++r)
+            std::copy_n(&m_planes.y[std::size_t(firstRow + r) * m_planes.width], m_planes.width,
+                        band.y + r * band.yStride);
+        for (int r = 0; r < (rows + 1) / 2; ++r) {
+            std::copy_n(&m_planes.cb[std::size_t(firstRow / 2 + r) * cw], cw, band.cb + r * band.chromaStride);
+            std::copy_n(&m_planes.cr[std::size_t(firstRow / 2 + r) * cw], cw, band.cr + r * band.chromaStride);
+        }
+    }
+
+private:
+    YccPicture m_planes;
+};
+
+} // namespace
+
+// The planes go to libjpeg band by band, and the file is byte for byte the
+// one TurboJPEG makes of the same planes, whether the picture holds them or
+// a band maker makes them: sizes that fill whole blocks, odd sizes, one
+// pixel and a 1080p frame's half band at its bottom; quality 96 and above
+// takes the exact transform.
+TEST(PictureWriters, JpegPlanesGiveTurboJpegsFileBandByBand)
+{
+    const std::string dir = freshDir("bands");
+    const struct {
+        int width, height, quality;
+    } rows[] = {{64, 48, 80}, {161, 91, 95}, {1, 1, 80}, {33, 17, 50}, {1920, 1080, 80}, {30, 130, 96}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.width) + "x" + std::to_string(row.height) + " q" + std::to_string(row.quality));
+        const YccPicture planes = grainyPlanes(row.width, row.height);
+        const std::vector<std::uint8_t> expected = turboJpegFile(planes, row.quality);
+        ASSERT_FALSE(expected.empty());
+        PictureComponent held;
+        held.setPlanes(YccPicture(planes));
+        held.params().jpegQuality = row.quality;
+        ASSERT_TRUE(held.save(dir + "/held.jpg").ok);
+        EXPECT_TRUE(fileBytes(dir + "/held.jpg") == expected);
+        YccPicture banded;
+        banded.setBands(row.width, row.height, std::make_shared<BandsOf>(planes));
+        PictureComponent made;
+        made.setPlanes(std::move(banded));
+        made.params().jpegQuality = row.quality;
+        ASSERT_TRUE(made.save(dir + "/made.jpg").ok);
+        EXPECT_TRUE(fileBytes(dir + "/made.jpg") == expected);
+    }
 }
 
 TEST(PictureWriters, FailuresGiveAReasonAndLeaveNoFile)

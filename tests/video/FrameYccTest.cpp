@@ -105,30 +105,39 @@ class FramePlanes : public LoadedProbe, public ::testing::WithParamInterface<Pla
 // matrix or range costs it 9 dB or more (31 dB and below). Chroma differs
 // more where the RGB way interpolates it before the encoder averages it
 // again, at sharp colour edges and odd sizes (25.6 dB at the least), so its
-// bound only catches planes swapped, shifted or left unconverted.
+// bound only catches planes swapped, shifted or left unconverted. A
+// full-size picture makes its samples when the encoder takes them, after the
+// reader has read on and the video was closed, as the writers' threads do:
+// it holds its own frame.
 TEST_P(FramePlanes, ReadBackAsTheRgbWayMakesThem)
 {
     const PlanesCase c = GetParam();
     ASSERT_TRUE(probe.LoadFile(ClipPath(c.file))) << probe.LastError().toStdString();
     TFrameYcc ycc;
     TFrameScaler scaler;
-    for (int frame = 0; frame < 3; ++frame) {
+    constexpr int kFrames = 3;
+    std::vector<YccPicture> planes(kFrames);
+    std::vector<Bitmap> rgb(kFrames);
+    for (int frame = 0; frame < kFrames; ++frame) {
         probe.ReadFrame(-1);
         ASSERT_TRUE(probe.FrameReady()) << "frame " << frame;
-        YccPicture planes;
-        Bitmap rgb;
         if (c.width) {
-            ASSERT_TRUE(ycc.ScaledInto(probe, c.width, c.height, kLanczos, kLanczosParam, planes));
-            ASSERT_TRUE(scaler.ScaleInto(probe, c.width, c.height, kLanczos, kLanczosParam, rgb));
+            ASSERT_TRUE(ycc.ScaledInto(probe, c.width, c.height, kLanczos, kLanczosParam, planes[frame]));
+            ASSERT_TRUE(scaler.ScaleInto(probe, c.width, c.height, kLanczos, kLanczosParam, rgb[frame]));
         } else {
-            ASSERT_TRUE(ycc.FullSizeInto(probe, planes));
-            rgb = probe.FrameBitmap();
+            ASSERT_TRUE(ycc.FullSizeInto(probe, planes[frame]));
+            EXPECT_TRUE(planes[frame].bands) << "frame " << frame;
+            rgb[frame] = probe.FrameBitmap();
         }
-        ASSERT_EQ(planes.width, rgb.width());
-        ASSERT_EQ(planes.height, rgb.height());
-        const YccPicture expected = YccOf(rgb);
-        const double luma = Psnr(planes.y, expected.y);
-        const double blue = Psnr(planes.cb, expected.cb), red = Psnr(planes.cr, expected.cr);
+    }
+    probe.CloseFile();
+    for (int frame = 0; frame < kFrames; ++frame) {
+        planes[frame].makePlanes();
+        ASSERT_EQ(planes[frame].width, rgb[frame].width());
+        ASSERT_EQ(planes[frame].height, rgb[frame].height());
+        const YccPicture expected = YccOf(rgb[frame]);
+        const double luma = Psnr(planes[frame].y, expected.y);
+        const double blue = Psnr(planes[frame].cb, expected.cb), red = Psnr(planes[frame].cr, expected.cr);
         EXPECT_GE(luma, kLeastLuma) << "frame " << frame;
         EXPECT_GE(blue, kLeastChroma) << "frame " << frame;
         EXPECT_GE(red, kLeastChroma) << "frame " << frame;
