@@ -452,7 +452,12 @@ bool Run::LeavesOutRepeatOfFrame()
 void Run::TakePicturesAtEvents()
 {
     const bool keyFrames = s_.picturesAt == PicturesAt::KeyFrames;
-    const ForwardReadingThreads threads(probe_, true);
+    // Scenes decode every frame and do little with most of them (a
+    // signature): the libraries' own choice of threads keeps the decoder as
+    // busy, and the decoder the opening left stays open, where another
+    // count would open it anew with new frame pools (a sixth of the
+    // start-up's processor time at 1080p).
+    const ForwardReadingThreads threads(probe_, keyFrames);
     probe_.SetKeyFramesOnly(keyFrames);
     struct EveryFrameAgain {
         TAVProbe& probe;
