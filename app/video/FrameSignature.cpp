@@ -35,6 +35,61 @@ int RowStep(const AVFrame* f)
     return step;
 }
 
+// Planar 8-bit YUV of limited range, the decoders' usual output: the
+// signature is the planes' own averages, with no scaler.
+bool AveragesFromPlanes(const AVFrame* f)
+{
+    switch (f->format) {
+    case AV_PIX_FMT_YUV420P:
+    case AV_PIX_FMT_YUV422P:
+    case AV_PIX_FMT_YUV444P: break;
+    default: return false;
+    }
+    const AVPixFmtDescriptor* d = ff::av_pix_fmt_desc_get(static_cast<AVPixelFormat>(f->format));
+    if (!d || !f->data[1] || !f->data[2])
+        return false;
+    const int chromaWidth = -((-f->width) >> d->log2_chroma_w);
+    const int chromaHeight = -((-f->height) >> d->log2_chroma_h);
+    return f->width >= TFrameSignature::Width && f->height >= TFrameSignature::Height &&
+           chromaWidth >= TFrameSignature::Width / 2 && chromaHeight >= TFrameSignature::Height / 2;
+}
+
+// Each of `columns` x `rows` cells of a plane becomes the mean of the samples
+// it covers (where the plane's size is no multiple of the cells', cells
+// differ by a sample). The samples are summed down the columns first, which
+// the compiler does many at a time, then across each cell.
+void AverageCells(const std::uint8_t* plane,
+                  std::ptrdiff_t lineSize,
+                  int width,
+                  int height,
+                  int columns,
+                  int rows,
+                  std::uint8_t* cells,
+                  std::vector<std::uint32_t>& columnSums)
+{
+    columnSums.resize(std::size_t(width));
+    for (int cy = 0; cy < rows; ++cy) {
+        const int top = int(std::int64_t(cy) * height / rows);
+        const int bottom = int(std::int64_t(cy + 1) * height / rows);
+        std::fill(columnSums.begin(), columnSums.end(), 0u);
+        std::uint32_t* sums = columnSums.data();
+        for (int y = top; y < bottom; ++y) {
+            const std::uint8_t* row = plane + y * lineSize;
+            for (int x = 0; x < width; ++x)
+                sums[x] += row[x];
+        }
+        for (int cx = 0; cx < columns; ++cx) {
+            const int left = int(std::int64_t(cx) * width / columns);
+            const int right = int(std::int64_t(cx + 1) * width / columns);
+            std::uint64_t sum = 0;
+            for (int x = left; x < right; ++x)
+                sum += sums[x];
+            const std::uint64_t count = std::uint64_t(right - left) * std::uint64_t(bottom - top);
+            cells[cy * columns + cx] = std::uint8_t((sum + count / 2) / count);
+        }
+    }
+}
+
 } // namespace
 
 double FrameDifference(const TFrameSignature& a, const TFrameSignature& b)
@@ -75,6 +130,20 @@ bool TSignatureMaker::Make(const AVFrame* f, TFrameSignature& signature)
 {
     if (!f || !f->data[0] || f->width < 1 || f->height < 1 || !ff::sws_getCachedContext)
         return false;
+    if (AveragesFromPlanes(f)) {
+        const AVPixFmtDescriptor* d = ff::av_pix_fmt_desc_get(static_cast<AVPixelFormat>(f->format));
+        const int chromaWidth = -((-f->width) >> d->log2_chroma_w);
+        const int chromaHeight = -((-f->height) >> d->log2_chroma_h);
+        constexpr int kChromaColumns = TFrameSignature::Width / 2;
+        constexpr int kChromaRows = TFrameSignature::Height / 2;
+        AverageCells(f->data[0], f->linesize[0], f->width, f->height, TFrameSignature::Width, TFrameSignature::Height,
+                     signature.Luma.data(), m_columnSums);
+        AverageCells(f->data[1], f->linesize[1], chromaWidth, chromaHeight, kChromaColumns, kChromaRows,
+                     signature.ChromaU.data(), m_columnSums);
+        AverageCells(f->data[2], f->linesize[2], chromaWidth, chromaHeight, kChromaColumns, kChromaRows,
+                     signature.ChromaV.data(), m_columnSums);
+        return true;
+    }
     // Every row-th row is enough for a copy this small (each of its values
     // still averages hundreds of pixels), and a large frame costs no more
     // than a frame of about 300 rows: the scaler is given the frame with its
