@@ -238,6 +238,15 @@ void TRUN_FORM::CreateFormatControls()
     SkipRepeats->setObjectName("SkipRepeats");
     SkipRepeats->setToolTip(QStringLiteral("Leave out pictures that show nothing new against the last one kept."));
     SkipRepeats->setGeometry(22, 206, 88, 17);
+    SharpestOfScene = new QCheckBox(QStringLiteral("Sharpest"), this);
+    SharpestOfScene->setObjectName("SharpestOfScene");
+    SharpestOfScene->setToolTip(
+        QStringLiteral("Scenes: of each scene's first second, the sharpest frame (no motion blur)\n"
+                       "instead of the frame the scene starts with."));
+    SharpestOfScene->setGeometry(22, 223, 88, 17);
+    SharpestOfScene->setEnabled(false);
+    connect(PicturesAt, &QComboBox::currentIndexChanged, this,
+            [this](int index) { SharpestOfScene->setEnabled(index == 1); });
 }
 
 void TRUN_FORM::CreateProgressControls()
@@ -845,6 +854,9 @@ framory::ConversionSettings TRUN_FORM::SettingsFromWindows(const QString& folder
                    : PicturesAt->currentIndex() == 2 ? framory::PicturesAt::KeyFrames
                                                      : framory::PicturesAt::Interval;
     s.skipRepeats = SkipRepeats->isChecked();
+    s.scenePicture = s.picturesAt == framory::PicturesAt::Scenes && SharpestOfScene->isChecked()
+                         ? framory::ScenePicture::Sharpest
+                         : framory::ScenePicture::First;
     return s;
 }
 
