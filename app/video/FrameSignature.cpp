@@ -54,37 +54,49 @@ bool AveragesFromPlanes(const AVFrame* f)
            chromaWidth >= TFrameSignature::Width / 2 && chromaHeight >= TFrameSignature::Height / 2;
 }
 
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define FRAMORY_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define FRAMORY_WIDE_VECTORS
+#endif
+
+// Adds a row's samples to the column sums, many at a time.
+FRAMORY_WIDE_VECTORS void AddRow(const std::uint8_t* __restrict row, std::uint16_t* __restrict sums, int width)
+{
+    for (int x = 0; x < width; ++x)
+        sums[x] = std::uint16_t(sums[x] + row[x]);
+}
+
 // Each of `columns` x `rows` cells of a plane becomes the mean of the samples
-// it covers (where the plane's size is no multiple of the cells', cells
-// differ by a sample). The samples are summed down the columns first, which
-// the compiler does many at a time, then across each cell.
+// it covers on every rowStep-th row (where the plane's size is no multiple of
+// the cells', cells differ by a sample). The rows are summed down the
+// columns first, then across each cell; a cell has at most a few dozen rows
+// sampled, whose sums a 16-bit column holds.
 void AverageCells(const std::uint8_t* plane,
                   std::ptrdiff_t lineSize,
                   int width,
                   int height,
+                  int rowStep,
                   int columns,
                   int rows,
                   std::uint8_t* cells,
-                  std::vector<std::uint32_t>& columnSums)
+                  std::vector<std::uint16_t>& columnSums)
 {
     columnSums.resize(std::size_t(width));
     for (int cy = 0; cy < rows; ++cy) {
         const int top = int(std::int64_t(cy) * height / rows);
         const int bottom = int(std::int64_t(cy + 1) * height / rows);
-        std::fill(columnSums.begin(), columnSums.end(), 0u);
-        std::uint32_t* sums = columnSums.data();
-        for (int y = top; y < bottom; ++y) {
-            const std::uint8_t* row = plane + y * lineSize;
-            for (int x = 0; x < width; ++x)
-                sums[x] += row[x];
-        }
+        std::fill(columnSums.begin(), columnSums.end(), std::uint16_t{0});
+        int sampled = 0;
+        for (int y = top; y < bottom; y += rowStep, ++sampled)
+            AddRow(plane + y * lineSize, columnSums.data(), width);
         for (int cx = 0; cx < columns; ++cx) {
             const int left = int(std::int64_t(cx) * width / columns);
             const int right = int(std::int64_t(cx + 1) * width / columns);
-            std::uint64_t sum = 0;
+            std::uint32_t sum = 0;
             for (int x = left; x < right; ++x)
-                sum += sums[x];
-            const std::uint64_t count = std::uint64_t(right - left) * std::uint64_t(bottom - top);
+                sum += columnSums[std::size_t(x)];
+            const std::uint32_t count = std::uint32_t(right - left) * std::uint32_t(sampled);
             cells[cy * columns + cx] = std::uint8_t((sum + count / 2) / count);
         }
     }
@@ -131,16 +143,17 @@ bool TSignatureMaker::Make(const AVFrame* f, TFrameSignature& signature)
     if (!f || !f->data[0] || f->width < 1 || f->height < 1 || !ff::sws_getCachedContext)
         return false;
     if (AveragesFromPlanes(f)) {
+        const int rowStep = RowStep(f);
         const AVPixFmtDescriptor* d = ff::av_pix_fmt_desc_get(static_cast<AVPixelFormat>(f->format));
         const int chromaWidth = -((-f->width) >> d->log2_chroma_w);
         const int chromaHeight = -((-f->height) >> d->log2_chroma_h);
         constexpr int kChromaColumns = TFrameSignature::Width / 2;
         constexpr int kChromaRows = TFrameSignature::Height / 2;
-        AverageCells(f->data[0], f->linesize[0], f->width, f->height, TFrameSignature::Width, TFrameSignature::Height,
-                     signature.Luma.data(), m_columnSums);
-        AverageCells(f->data[1], f->linesize[1], chromaWidth, chromaHeight, kChromaColumns, kChromaRows,
+        AverageCells(f->data[0], f->linesize[0], f->width, f->height, rowStep, TFrameSignature::Width,
+                     TFrameSignature::Height, signature.Luma.data(), m_columnSums);
+        AverageCells(f->data[1], f->linesize[1], chromaWidth, chromaHeight, rowStep, kChromaColumns, kChromaRows,
                      signature.ChromaU.data(), m_columnSums);
-        AverageCells(f->data[2], f->linesize[2], chromaWidth, chromaHeight, kChromaColumns, kChromaRows,
+        AverageCells(f->data[2], f->linesize[2], chromaWidth, chromaHeight, rowStep, kChromaColumns, kChromaRows,
                      signature.ChromaV.data(), m_columnSums);
         return true;
     }

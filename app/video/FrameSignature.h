@@ -47,7 +47,7 @@ public:
 private:
     SwsContext* m_context = nullptr;
     std::vector<std::uint8_t> m_pixels;
-    std::vector<std::uint32_t> m_columnSums;
+    std::vector<std::uint16_t> m_columnSums;
 };
 
 } // namespace framory
