@@ -105,8 +105,6 @@ public:
     QLabel* PicturesAtLabel;
     QComboBox* PicturesAt;
     QCheckBox* SkipRepeats;
-    // Scenes only: each scene's sharpest frame of its first second
-    QCheckBox* SharpestOfScene;
 
     // The transparent colour of icons (the swatch's colour) and the colour the
     // colour dialog starts from (its last confirmed choice).
