@@ -95,6 +95,17 @@ const OptionRow kOptions[] = {
          c.settings.skipRepeats = true;
          return QString();
      }},
+    {"scene-picture", 0, "WHICH", "Range and pictures",
+     "with --at scenes, the frame each scene's picture shows: first (default: the frame it starts with) or "
+     "sharpest (the sharpest frame of its first second: no motion blur)",
+     [](Parsing& c, const QString& v) {
+         static const QMap<QString, ScenePicture> pictures = {{QStringLiteral("first"), ScenePicture::First},
+                                                              {QStringLiteral("sharpest"), ScenePicture::Sharpest}};
+         if (!pictures.contains(v.toLower()))
+             return QStringLiteral("must be first or sharpest");
+         c.settings.scenePicture = pictures.value(v.toLower());
+         return QString();
+     }},
     {"sensitivity", 0, "N", "Range and pictures",
      "how readily a change is a new scene or something new, 0 to 100 (default 50)",
      [](Parsing& c, const QString& v) {
@@ -345,6 +356,7 @@ void CheckOptionsFitFormat(const QSet<QString>& given, const CommandLine& c, QSt
         {"delay", animated, "an animated GIF (--animated-gif)"},
         {"gif-quality", animated, "an animated GIF (--animated-gif)"},
         {"gif", animated, "an animated GIF (--animated-gif)"},
+        {"scene-picture", c.settings.picturesAt == PicturesAt::Scenes, "scenes (--at scenes)"},
     };
     for (const auto& rule : rules)
         if (given.contains(QLatin1String(rule.option)) && !rule.fits)

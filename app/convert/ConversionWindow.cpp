@@ -228,11 +228,15 @@ void TRUN_FORM::CreateFormatControls()
     PicturesAtLabel = MakeLabel(this, "PicturesAtLabel", QStringLiteral("Pictures at :"), 24, 162);
     PicturesAt = new QComboBox(this);
     PicturesAt->setObjectName("PicturesAt");
-    PicturesAt->addItems({QStringLiteral("Interval"), QStringLiteral("Scenes"), QStringLiteral("Key frames")});
+    // The scenes' sharpest frames are a fourth entry: below the list, a
+    // check box would cross the format group's frame.
+    PicturesAt->addItems({QStringLiteral("Interval"), QStringLiteral("Scenes"), QStringLiteral("Key frames"),
+                          QStringLiteral("Sharp scenes")});
     PicturesAt->setToolTip(
         QStringLiteral("Interval: the images per second of the main window.\n"
                        "Scenes: the first frame of each new scene.\n"
-                       "Key frames: the video's key frames only, found fast."));
+                       "Key frames: the video's key frames only, found fast.\n"
+                       "Sharp scenes: the sharpest frame of each new scene's first second (no motion blur)."));
     PicturesAt->setGeometry(22, 180, 86, 20);
     SkipRepeats = new QCheckBox(QStringLiteral("Skip repeats"), this);
     SkipRepeats->setObjectName("SkipRepeats");
@@ -841,9 +845,11 @@ framory::ConversionSettings TRUN_FORM::SettingsFromWindows(const QString& folder
         s.gifDelayMs = 50;
     s.folder = folder;
     s.overwrite = framory::OverwritePolicy::Ask;
-    s.picturesAt = PicturesAt->currentIndex() == 1   ? framory::PicturesAt::Scenes
-                   : PicturesAt->currentIndex() == 2 ? framory::PicturesAt::KeyFrames
-                                                     : framory::PicturesAt::Interval;
+    const int at = PicturesAt->currentIndex();
+    s.picturesAt = at == 1 || at == 3 ? framory::PicturesAt::Scenes
+                   : at == 2          ? framory::PicturesAt::KeyFrames
+                                      : framory::PicturesAt::Interval;
+    s.scenePicture = at == 3 ? framory::ScenePicture::Sharpest : framory::ScenePicture::First;
     s.skipRepeats = SkipRepeats->isChecked();
     return s;
 }

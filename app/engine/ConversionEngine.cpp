@@ -7,6 +7,7 @@
 #include "app/shell/RoundEven.h"
 #include "app/video/FrameScaler.h"
 #include "app/video/FrameSeek.h"
+#include "app/video/FrameSharpness.h"
 #include "app/video/FrameYcc.h"
 #include "app/video/PictureCount.h"
 
@@ -96,11 +97,18 @@ private:
         QString failure;
         TFrameSignature signature;
         bool signed_ = false;
+        // the sharpest of a scene: how sharp it is (-1: not known), and the
+        // time from which no later frame replaces it
+        double sharpness = -1;
+        std::int64_t searchEndUs = 0;
     };
     bool LeavesOutRepeat(const TFrameSignature& signature);
     bool LeavesOutRepeatOfFrame();
     void TakePicturesAtEvents();
     KeptPicture KeepPicture();
+    KeptPicture KeepSignedPicture(const TFrameSignature& signature);
+    void StartSharpestSearch(KeptPicture& scene, std::int64_t timeUs);
+    void KeepIfSharper(KeptPicture& scene, std::int64_t timeUs, const TFrameSignature& signature);
     bool OfferPicture(KeptPicture& kept);
     int EventNameDigitsTotal() const;
 
@@ -132,6 +140,7 @@ private:
     int nameIndex_ = 0;
     TSignatureMaker signatures_;
     TRepeatCheck repeats_;
+    TSharpnessMeter sharpness_;
 };
 
 Run::Run(TAVProbe& probe, const ConversionSettings& settings, ConversionHost& host)
@@ -448,11 +457,21 @@ bool Run::LeavesOutRepeatOfFrame()
 // Reads the range frame by frame (key frames only for KeyFrames) and offers
 // the picture of every key frame, or of every frame that starts a scene. A
 // scene's first frame is known only a few frames later (a flash is no new
-// scene), so its picture is taken when it is met and kept until then.
+// scene), so its picture is taken when it is met and kept until then. For
+// the sharpest frame of a scene, the frames after it replace the picture
+// kept while they are sharper, up to a second into the scene or to the next
+// scene's first frame; the confirmed scene (`chosen`) is offered when that
+// time is over, the next scene is confirmed, or the range ends.
 void Run::TakePicturesAtEvents()
 {
     const bool keyFrames = s_.picturesAt == PicturesAt::KeyFrames;
-    const ForwardReadingThreads threads(probe_, true);
+    const bool sharpest = s_.scenePicture == ScenePicture::Sharpest;
+    // Scenes decode every frame and do little with most of them (a
+    // signature): the libraries' own choice of threads keeps the decoder as
+    // busy, and the decoder the opening left stays open, where another
+    // count would open it anew with new frame pools (a sixth of the
+    // start-up's processor time at 1080p).
+    const ForwardReadingThreads threads(probe_, keyFrames);
     probe_.SetKeyFramesOnly(keyFrames);
     struct EveryFrameAgain {
         TAVProbe& probe;
@@ -473,6 +492,7 @@ void Run::TakePicturesAtEvents()
 
     TSceneCutFinder scenes(s_.sensitivity);
     std::optional<KeptPicture> candidate;
+    std::optional<KeptPicture> chosen;
     bool goOn = true;
     while (goOn && probe_.FrameReady() && !StopWanted()) {
         const std::int64_t t = FrameClock();
@@ -489,15 +509,31 @@ void Run::TakePicturesAtEvents()
             }
         } else if (signed_) {
             const TSceneStep step = scenes.Look(t, signature);
+            // The search for the sharpest frame goes by the frames' own
+            // times: the clock counts the reads before a frame shown at 0.
+            const std::int64_t shownAt = probe_.FrameTime() >= 0 ? probe_.FrameTime() : t;
             if (step.Dropped)
                 candidate.reset();
-            if (step.Candidate) {
-                candidate = KeepPicture();
-                candidate->signature = signature;
-                candidate->signed_ = true;
+            if (chosen && shownAt >= chosen->searchEndUs) {
+                goOn = OfferPicture(*chosen);
+                chosen.reset();
             }
-            if (step.Confirmed && candidate) {
-                goOn = OfferPicture(*candidate);
+            if (step.Candidate) {
+                candidate = KeepSignedPicture(signature);
+                if (sharpest)
+                    StartSharpestSearch(*candidate, shownAt);
+            } else if (sharpest && (candidate || chosen)) {
+                // a frame after a possible cut belongs to the scene it may start
+                KeepIfSharper(candidate ? *candidate : *chosen, shownAt, signature);
+            }
+            if (goOn && step.Confirmed && candidate) {
+                if (!sharpest) {
+                    goOn = OfferPicture(*candidate);
+                } else {
+                    if (chosen)
+                        goOn = OfferPicture(*chosen);
+                    chosen = std::move(candidate);
+                }
                 candidate.reset();
             }
         }
@@ -510,7 +546,10 @@ void Run::TakePicturesAtEvents()
         }
         position_ += s_.frameIntervalUs;
     }
-    // a scene that began in the last frames read
+    // the scene still searched for its sharpest frame, and a scene that
+    // began in the last frames read
+    if (goOn && !StopWanted() && chosen)
+        goOn = OfferPicture(*chosen);
     if (goOn && !StopWanted() && scenes.Finish() && candidate)
         OfferPicture(*candidate);
     if (writes_)
@@ -529,6 +568,39 @@ Run::KeptPicture Run::KeepPicture()
     picture_ = PictureComponent{};
     picture_.params() = params;
     return kept;
+}
+
+// The picture of the frame in hand, with the signature it is judged by.
+Run::KeptPicture Run::KeepSignedPicture(const TFrameSignature& signature)
+{
+    KeptPicture kept = KeepPicture();
+    kept.signature = signature;
+    kept.signed_ = true;
+    return kept;
+}
+
+// The scene's first frame is its sharpest so far; a frame that cannot be
+// measured is beaten by the first one that can.
+void Run::StartSharpestSearch(KeptPicture& scene, std::int64_t timeUs)
+{
+    scene.searchEndUs = timeUs + SharpestSearchUs;
+    if (!sharpness_.Measure(probe_.DecodedFrame(), scene.sharpness))
+        scene.sharpness = -1;
+}
+
+// The frame in hand becomes the scene's picture when it lies within the
+// scene's search and is sharper than the picture kept (equals keep the
+// earlier).
+void Run::KeepIfSharper(KeptPicture& scene, std::int64_t timeUs, const TFrameSignature& signature)
+{
+    double sharpness = 0;
+    if (timeUs >= scene.searchEndUs || !sharpness_.Measure(probe_.DecodedFrame(), sharpness) ||
+        sharpness <= scene.sharpness)
+        return;
+    const std::int64_t searchEnd = scene.searchEndUs;
+    scene = KeepSignedPicture(signature);
+    scene.sharpness = sharpness;
+    scene.searchEndUs = searchEnd;
 }
 
 // One picture found: left out when it repeats the last one kept, otherwise

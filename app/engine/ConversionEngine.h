@@ -44,6 +44,15 @@ enum class PicturesAt {
     KeyFrames, // the video's key frames, and no other frame decoded
 };
 
+// Which frame of a scene becomes its picture.
+enum class ScenePicture {
+    First,    // the frame the scene starts with
+    Sharpest, // the sharpest of its first second (and before the next scene), the earliest of equals
+};
+
+// How long into a scene a sharper frame may still become its picture.
+inline constexpr std::int64_t SharpestSearchUs = 1000000;
+
 struct ConversionSettings {
     QString video; // the video's path: the pictures are named after it
     // The range, in microseconds of the video's clock, and the rate.
@@ -72,6 +81,8 @@ struct ConversionSettings {
     // A picture that shows nothing new against the last one kept is left
     // out; the numbers of the files kept have no gaps.
     bool skipRepeats = false;
+    // With Scenes: the frame each picture shows.
+    ScenePicture scenePicture = ScenePicture::First;
     // How readily a change is a new scene, or something new (0..100).
     int sensitivity = kDefaultSensitivity;
     // The save parameters the run starts from (a JPEG's EXIF tags set once

@@ -47,6 +47,7 @@ public:
 private:
     SwsContext* m_context = nullptr;
     std::vector<std::uint8_t> m_pixels;
+    std::vector<std::uint16_t> m_columnSums;
 };
 
 } // namespace framory

@@ -126,6 +126,12 @@ TEST(CommandLine, ReadsWhatTheWindowsWouldBeSetTo)
              EXPECT_EQ(c.settings.gifQuality, GifQuality::Good);
              EXPECT_EQ(c.settings.gifDelayMs, 40);
          }},
+        {{"--at", "scenes", "--scene-picture", "Sharpest", "a"},
+         {},
+         [](const CommandLine& c) {
+             EXPECT_EQ(c.settings.picturesAt, PicturesAt::Scenes);
+             EXPECT_EQ(c.settings.scenePicture, ScenePicture::Sharpest);
+         }},
         {{"--animated-gif", "a"},
          {},
          [](const CommandLine& c) {
@@ -203,6 +209,8 @@ TEST(CommandLine, NamesEachBadArgumentOnItsOwnLine)
         {{"--format", "webp", "a"}, {"--format webp: must be jpg, bmp, gif, tga, tif, pcx, png or ico"}},
         {{"--quality", "90", "--format", "png", "a"}, {"--quality: only for jpg pictures"}},
         {{"--delay", "40", "a"}, {"--delay: only for an animated GIF (--animated-gif)"}},
+        {{"--scene-picture", "sharpest", "a"}, {"--scene-picture: only for scenes (--at scenes)"}},
+        {{"--at", "scenes", "--scene-picture", "middle", "a"}, {"--scene-picture middle: must be first or sharpest"}},
         {{"--animated-gif", "-f", "png", "a"}, {"--animated-gif: makes a gif, not png"}},
         {{"-f", "tga", "--colours", "16", "a"}, {"--colours 16: tga pictures take mono, 256 or 24"}},
         {{"--colours", "256", "a"}, {"--colours 256: only bmp, tga, tif and ico pictures have a colour choice"}},

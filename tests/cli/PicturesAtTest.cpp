@@ -1,6 +1,7 @@
 // Pictures where something happens, through framory-convert as a user runs
 // it: one picture per scene at the scene's first frame (compared with the
-// ffmpeg command's decode of that frame), none for a pan with a flash, one
+// ffmpeg command's decode of that frame) or, asked for, its sharpest frame
+// of the first second, none for a pan with a flash, one
 // per distinct slide when repeats are left out, exactly the key frames the
 // ffprobe command lists, a storyboard GIF, and the overwrite policies and
 // gap-free numbers in these modes.
@@ -72,6 +73,22 @@ QImage FfmpegFrame(const QString& clip, int index)
     return image;
 }
 
+// Every frame of the clip as the ffmpeg command decodes it.
+std::vector<QImage> FfmpegFrames(const QString& clip)
+{
+    const QByteArray rgb = Command(QStringLiteral("ffmpeg"),
+                                   {"-nostdin", "-v", "error", "-i", clip, "-pix_fmt", "rgb24", "-f", "rawvideo", "-"});
+    constexpr int kFrameBytes = 320 * 180 * 3;
+    std::vector<QImage> frames;
+    for (qsizetype at = 0; at + kFrameBytes <= rgb.size(); at += kFrameBytes) {
+        QImage image(320, 180, QImage::Format_RGB888);
+        for (int y = 0; y < 180; ++y)
+            std::memcpy(image.scanLine(y), rgb.constData() + at + y * 320 * 3, 320 * 3);
+        frames.push_back(image);
+    }
+    return frames;
+}
+
 double MeanDifference(const QImage& a, const QImage& b)
 {
     const QImage x = a.convertToFormat(QImage::Format_RGB888);
@@ -109,6 +126,54 @@ TEST(PicturesAt, EachSceneGivesItsFirstFrameAndAPanWithAFlashGivesOne)
             const QImage picture(out.path() + QLatin1Char('/') + files[qsizetype(i)]);
             EXPECT_LT(MeanDifference(picture, FfmpegFrame(Clip(c.clip), c.frames[i])), 1.5)
                 << c.clip << " picture " << i << " is not frame " << c.frames[i];
+        }
+    }
+}
+
+// The first frames of three shots are smeared as by a quick camera move:
+// the sharpest picture of a scene is one of its sharp frames of its first
+// second (never one of the next shot's, when the scene is shorter), while
+// the default still takes the frame the scene starts with.
+TEST(PicturesAt, TheSharpestPictureOfEachSceneLeavesOutTheSmearedFirstFrames)
+{
+    const QString clip = Clip("blurred_starts.mp4");
+    const std::vector<QImage> frames = FfmpegFrames(clip);
+    ASSERT_EQ(frames.size(), 140u);
+    struct Range {
+        int first, end; // the frames the picture may be, end excluded
+    };
+    const struct {
+        const char* which;
+        std::vector<Range> pictures;
+    } cases[] = {
+        {"first", {{0, 1}, {40, 41}, {60, 61}, {100, 101}}},
+        {"sharpest", {{8, 25}, {46, 60}, {60, 85}, {108, 125}}},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir out;
+        const QJsonObject report =
+            Convert({"--at", "scenes", "--scene-picture", c.which, "--format", "png", "-o", out.path(), clip});
+        const QStringList files = Files(out.path());
+        ASSERT_EQ(files.size(), qsizetype(c.pictures.size())) << c.which << ": " << files.join(' ').toStdString();
+        EXPECT_EQ(report["written"].toInt(), int(c.pictures.size())) << c.which;
+        for (std::size_t i = 0; i < c.pictures.size(); ++i) {
+            // The frame the picture is: the one it matches up to the colour
+            // conversion's rounding (a few levels where colours change from
+            // pixel to pixel), clearly closer than any other frame.
+            const QImage picture(out.path() + QLatin1Char('/') + files[qsizetype(i)]);
+            int match = -1;
+            double closest = 255, next = 255;
+            for (int f = 0; f < int(frames.size()); ++f) {
+                const double d = MeanDifference(picture, frames[std::size_t(f)]);
+                if (d < closest)
+                    next = closest, closest = d, match = f;
+                else if (d < next)
+                    next = d;
+            }
+            EXPECT_LT(closest, 4.0) << c.which << " picture " << i << " is no frame of the clip";
+            EXPECT_GT(next, 2 * closest) << c.which << " picture " << i << " is no one frame of the clip";
+            EXPECT_GE(match, c.pictures[i].first) << c.which << " picture " << i;
+            EXPECT_LT(match, c.pictures[i].end) << c.which << " picture " << i;
         }
     }
 }

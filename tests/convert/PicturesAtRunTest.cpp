@@ -57,3 +57,26 @@ TEST_F(ConversionTest, ScenesKeyFramesAndSkippedRepeatsFromTheWindow)
     RUN_FORM->PicturesAt->setCurrentIndex(0);
     RUN_FORM->SkipRepeats->setChecked(false);
 }
+
+// The scenes' sharpest frames are the list's fourth entry, and reach the
+// run: the clip's first scene starts with smeared frames, so its picture is
+// not the frame the scene starts with.
+TEST_F(ConversionTest, TheSharpestFrameOfEachSceneFromTheWindow)
+{
+    const QString clip = SceneClip("blurred_starts.mp4");
+    Open(clip);
+    Range(0, Form1->EndTime, 1);
+    const QStringList files = {"blurred_starts000.jpg", "blurred_starts001.jpg", "blurred_starts002.jpg",
+                               "blurred_starts003.jpg"};
+    QByteArray first[2];
+    for (const int at : {1, 3}) {
+        const QString out = Out(QStringLiteral("at%1").arg(at));
+        RunTo(out, 0, [&](TRUN_FORM* w) { w->PicturesAt->setCurrentIndex(at); });
+        EXPECT_EQ(Files(out), files) << at;
+        first[at == 3] = ReadAll(out + QStringLiteral("/blurred_starts000.jpg"));
+    }
+    EXPECT_FALSE(first[0].isEmpty());
+    EXPECT_FALSE(first[1].isEmpty());
+    EXPECT_NE(first[0], first[1]);
+    RUN_FORM->PicturesAt->setCurrentIndex(0);
+}

@@ -29,6 +29,20 @@ make cuts.mp4 eval 'ff \
 make pan_flash.mp4 eval 'ff -f lavfi -i "mandelbrot=size=960x180:rate=25:start_scale=0.02:end_scale=0.02:start_x=-0.7436:start_y=0.1318" \
     -vf "crop=320:180:x=n*4:y=0,eq=brightness=0.7:enable=between(n\,50\,51),$grain" -frames:v 100 $x264 "$tmp"'
 
+# Four shots joined with hard cuts, the first frames of three of them
+# smeared sideways as by a quick camera move that settles: frames 0-7 of the
+# first shot (40 frames), 0-5 of the second (20 frames, shorter than a
+# second) and 0-7 of the fourth (40 frames); the third (40 frames) starts
+# sharp. The scenes start at frames 0, 40, 60 and 100.
+smear="avgblur=sizeX=10:sizeY=1:enable"
+make blurred_starts.mp4 eval 'ff \
+    -f lavfi -i "mandelbrot=size=$size:rate=25:start_scale=0.5:end_scale=0.05:end_pts=40,trim=end_frame=40" \
+    -f lavfi -i "life=size=$size:rate=25:seed=5:mold=10:life_color=#e0a040:death_color=#203060:mold_color=#40a060,trim=end_frame=20" \
+    -f lavfi -i "cellauto=size=$size:rate=25:rule=110:seed=3,trim=end_frame=40" \
+    -f lavfi -i "gradients=size=$size:rate=25:seed=3:speed=0.05:c0=0x3060c0:c1=0xe0a040:nb_colors=2,trim=end_frame=40" \
+    -filter_complex "[0]$grain,$smear=lt(n\,8),setsar=1[a];[1]$grain,$smear=lt(n\,6),setsar=1[b];[2]$grain,setsar=1[c];[3]$grain,$smear=lt(n\,8),setsar=1[d];[a][b][c][d]concat=n=4" \
+    $x264 "$tmp"'
+
 # Two shots joined by a one-second cross-fade from 1.5 s.
 make crossfade.mp4 eval 'ff \
     -f lavfi -i "mandelbrot=size=$size:rate=25:start_scale=0.5:end_scale=0.05:end_pts=75,trim=end_frame=75,setsar=1" \
