@@ -7,6 +7,7 @@
 #include "platform/picture/PixelFormat.h"
 
 #include <algorithm>
+#include <array>
 #include <numeric>
 #include <atomic>
 #include <condition_variable>
@@ -246,30 +247,46 @@ void optimiseColourMap(std::vector<GifFrame>& frames, std::vector<PaletteEntry>&
 // mean of its colour in this picture and the next ones for as long as they
 // stay close to it. Where the scene changes the next colours lie far away,
 // and the pixel keeps its own.
+// 65536 / n, rounded up: (s * kReciprocal[n]) >> 16 is s / n for every sum s
+// of up to four 8-bit colours (n at most 4, s far below 65536 / (n - 1)).
+constexpr std::array<std::uint32_t, 5> kReciprocal{0, 65536, 32768, 21846, 16384};
+static_assert(GifAnimation::kSteadyPictures + 1 < static_cast<int>(kReciprocal.size()));
+
 Bitmap steadyPicture(const std::vector<Bitmap>& pictures, int i)
 {
     const Bitmap& picture = pictures[i];
-    Bitmap steady(picture.width(), picture.height(), 24);
-    const int distance = GifAnimation::kSteadyDistance;
+    const int w = picture.width();
+    Bitmap steady(w, picture.height(), 24);
     const int last = std::min<int>(static_cast<int>(pictures.size()) - 1, i + GifAnimation::kSteadyPictures);
+    // Row by row, over flat arrays, so that the compiler runs the loops
+    // several pixels at a time; a pixel stops adding at the first far colour.
+    std::vector<int> sum(static_cast<std::size_t>(w) * 3), count(w);
+    std::vector<std::uint8_t> open(w);
     for (int y = 0; y < picture.height(); ++y) {
         const std::uint8_t* p = picture.scanLine(y);
-        std::uint8_t* out = steady.scanLine(y);
-        for (int x = 0; x < picture.width() * 3; x += 3) {
-            int sum[3] = {p[x], p[x + 1], p[x + 2]}, count = 1;
-            for (int j = i + 1; j <= last; ++j) {
-                const std::uint8_t* q = pictures[j].scanLine(y) + x;
-                const int d0 = q[0] - p[x], d1 = q[1] - p[x + 1], d2 = q[2] - p[x + 2];
-                if (d0 * d0 + d1 * d1 + d2 * d2 > distance)
-                    break;
-                sum[0] += q[0];
-                sum[1] += q[1];
-                sum[2] += q[2];
-                ++count;
+        for (int x = 0; x < w * 3; ++x)
+            sum[x] = p[x];
+        std::fill(count.begin(), count.end(), 1);
+        std::fill(open.begin(), open.end(), 1);
+        for (int j = i + 1; j <= last; ++j) {
+            const std::uint8_t* q = pictures[j].scanLine(y);
+            for (int x = 0; x < w; ++x) {
+                const int d0 = q[3 * x] - p[3 * x], d1 = q[3 * x + 1] - p[3 * x + 1], d2 = q[3 * x + 2] - p[3 * x + 2];
+                open[x] &= d0 * d0 + d1 * d1 + d2 * d2 <= GifAnimation::kSteadyDistance;
+                const int take = open[x];
+                sum[3 * x] += take * q[3 * x];
+                sum[3 * x + 1] += take * q[3 * x + 1];
+                sum[3 * x + 2] += take * q[3 * x + 2];
+                count[x] += take;
             }
-            for (int c = 0; c < 3; ++c)
-                out[x + c] = static_cast<std::uint8_t>((sum[c] + count / 2) / count);
         }
+        // The rounded mean by a multiplication: a division per channel would
+        // cost more than all the rest.
+        std::uint8_t* out = steady.scanLine(y);
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c)
+                out[3 * x + c] = static_cast<std::uint8_t>(
+                    static_cast<std::uint32_t>(sum[3 * x + c] + count[x] / 2) * kReciprocal[count[x]] >> 16);
     }
     return steady;
 }

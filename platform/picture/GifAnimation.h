@@ -49,7 +49,7 @@ public:
     // kSteadyDistance (squared RGB, about 10 in each channel) of it; where
     // the scene moves the following colours lie farther, and the pixel keeps
     // its own. Shown colours then stay within kKeepShownDistance of that mean.
-    static constexpr int kSteadyPictures = 3;
+    static constexpr int kSteadyPictures = 2;
     static constexpr int kSteadyDistance = 300;
 
     explicit GifAnimation(GifQuality quality);

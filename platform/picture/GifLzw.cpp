@@ -57,10 +57,9 @@ constexpr int kMaxCodes = 4096;
 // A clear code goes out before a string would take this code: the number
 // every common decoder's table ends at, as giflib writes it.
 constexpr int kLastCode = 4095;
-// Strings followed further for one code, at most: the longest acceptable
-// string is found by walking the code table, and grain can make many of its
-// branches acceptable at once. An exact search follows one string only.
-constexpr int kSearchBudget = 512;
+// How far up the table a new string's length is made known (see
+// CodeTable::height).
+constexpr int kHeightReach = 8;
 
 // The strings the codes stand for, as a tree: each code is its parent's
 // string followed by one index.
@@ -74,6 +73,7 @@ public:
             m_firstChild[i] = -1;
             m_parent[i] = -1;
             m_suffix[i] = static_cast<std::uint8_t>(i);
+            m_height[i] = 0;
         }
         m_next = m_clear + 2;
     }
@@ -86,7 +86,16 @@ public:
         m_suffix[code] = suffix;
         m_nextSibling[code] = m_firstChild[parent];
         m_firstChild[parent] = static_cast<std::int16_t>(code);
+        m_height[code] = 0;
+        // Only the nearest ancestors learn of it: long strings would make
+        // every definition walk their whole length.
+        for (int up = parent, height = 1; up >= 0 && height <= kHeightReach && m_height[up] < height;
+             up = m_parent[up], ++height)
+            m_height[up] = static_cast<std::int16_t>(height);
     }
+    // How many indices the longest string that begins with this code's adds
+    // to it, as far as kHeightReach.
+    int height(int code) const { return m_height[code]; }
     int firstChild(int code) const { return m_firstChild[code]; }
     int nextSibling(int code) const { return m_nextSibling[code]; }
     int parent(int code) const { return m_parent[code]; }
@@ -95,7 +104,7 @@ public:
 private:
     int m_clear;
     int m_next = 0;
-    std::array<std::int16_t, kMaxCodes> m_firstChild{}, m_nextSibling{}, m_parent{};
+    std::array<std::int16_t, kMaxCodes> m_firstChild{}, m_nextSibling{}, m_parent{}, m_height{};
     std::array<std::uint8_t, kMaxCodes> m_suffix{};
 };
 
@@ -137,48 +146,39 @@ struct Latitude {
 
 struct Match {
     int code;
-    std::size_t length;
+    int length;
 };
 
-// The longest string in the table that may stand for the pixels from `pos`
-// on, starting with the planned index there; of equally long ones the
-// closest to the picture.
+// A long string in the table that may stand for the pixels from `pos` on,
+// starting with the planned index there: at each pixel the string goes on
+// with the acceptable index whose strings reach farthest, of those the
+// closest to the picture. Following one string only keeps the search as
+// cheap as exact compression's; following every acceptable one finds
+// strings hardly longer.
 template <typename Costs>
-Match longestMatch(const CodeTable& table,
-                   const std::vector<std::uint8_t>& pixels,
-                   std::size_t pos,
-                   const Costs& costs,
-                   std::vector<Match>& stack,
-                   std::vector<long>& errors)
+Match longMatch(const CodeTable& table, const std::vector<std::uint8_t>& pixels, std::size_t pos, const Costs& costs)
 {
-    Match best{pixels[pos], 1};
-    long bestError = 0;
-    stack.clear();
-    errors.clear();
-    stack.push_back(best);
-    errors.push_back(0);
-    for (int followed = 0; !stack.empty() && followed < kSearchBudget; ++followed) {
-        const Match at = stack.back();
-        const long error = errors.back();
-        stack.pop_back();
-        errors.pop_back();
-        const std::size_t next = pos + at.length;
-        if (next >= pixels.size())
-            continue;
+    Match at{pixels[pos], 1};
+    const std::size_t left = pixels.size() - pos;
+    while (static_cast<std::size_t>(at.length) < left) {
+        const std::size_t next = pos + static_cast<std::size_t>(at.length);
+        int chosen = -1, chosenHeight = -1, chosenCost = 0;
         for (int child = table.firstChild(at.code); child >= 0; child = table.nextSibling(child)) {
-            const int cost = costs.cost(next, table.suffix(child));
-            if (cost < 0)
+            const int height = table.height(child);
+            if (height < chosenHeight)
                 continue;
-            const Match longer{child, at.length + 1};
-            if (longer.length > best.length || (longer.length == best.length && error + cost < bestError)) {
-                best = longer;
-                bestError = error + cost;
-            }
-            stack.push_back(longer);
-            errors.push_back(error + cost);
+            const int cost = costs.cost(next, table.suffix(child));
+            if (cost < 0 || (height == chosenHeight && cost >= chosenCost))
+                continue;
+            chosen = child;
+            chosenHeight = height;
+            chosenCost = cost;
         }
+        if (chosen < 0)
+            break;
+        at = Match{chosen, at.length + 1};
     }
-    return best;
+    return at;
 }
 
 template <typename Costs>
@@ -189,19 +189,15 @@ std::vector<std::uint8_t> compressPixels(std::vector<std::uint8_t>& pixels, int 
     CodePacker packer;
     int width = codeSize + 1;
     packer.put(clear, width);
-    std::vector<Match> stack;
-    std::vector<long> errors;
-    stack.reserve(kMaxCodes);
-    errors.reserve(kMaxCodes);
     std::size_t pos = 0;
     while (pos < pixels.size()) {
-        const Match match = longestMatch(table, pixels, pos, costs, stack, errors);
+        const Match match = longMatch(table, pixels, pos, costs);
         // The pixels become what the code stands for.
         int code = match.code;
-        for (std::size_t k = match.length; k-- > 0; code = table.parent(code))
+        for (std::size_t k = static_cast<std::size_t>(match.length); k-- > 0; code = table.parent(code))
             pixels[pos + k] = table.suffix(code);
         packer.put(match.code, width);
-        pos += match.length;
+        pos += static_cast<std::size_t>(match.length);
         // The decoder widens its codes once its next code no longer fits.
         if (table.next() >= (1 << width) && width < 12)
             ++width;
