@@ -2,10 +2,12 @@
 
 #include "platform/picture/AtomicFile.h"
 #include "platform/picture/GifEncoder.h"
+#include "platform/picture/GifLzw.h"
 #include "platform/picture/Palette.h"
 #include "platform/picture/PixelFormat.h"
 
 #include <algorithm>
+#include <array>
 #include <numeric>
 #include <atomic>
 #include <condition_variable>
@@ -170,6 +172,37 @@ void keepShownWhereClose(Bitmap& mapped,
     }
 }
 
+// The frame's pixels compressed with latitude: where another index, or the
+// colour on screen, lies within `slack` of the picture (or no farther than
+// the planned index), the compressor may take it to let a code stand for a
+// longer string. The frame's indices become what the file shows.
+void compressWithLatitude(GifFrame& frame,
+                          const Bitmap& picture,
+                          const Bitmap* shown,
+                          const std::vector<PaletteEntry>& colours,
+                          int transparent,
+                          int slack,
+                          int codeSize)
+{
+    const PixelLatitude latitude(frame.indices, frame.left, frame.top, picture, shown, colours,
+                                 shown ? transparent : -1, slack);
+    frame.lzw = compressLzw(frame.indices, codeSize, &latitude);
+    if (shown)
+        frame.transparentIndex = transparent; // the compressor may have let the screen show through anywhere
+}
+
+// What the screen shows after the frame: its pixels, except the transparent ones.
+void drawOnScreen(Bitmap& screen, const GifFrame& frame)
+{
+    for (int y = 0; y < frame.indices.height(); ++y) {
+        const std::uint8_t* from = frame.indices.scanLine(y);
+        std::uint8_t* to = screen.scanLine(frame.top + y) + frame.left;
+        for (int x = 0; x < frame.indices.width(); ++x)
+            if (from[x] != frame.transparentIndex)
+                to[x] = from[x];
+    }
+}
+
 // Colour-map optimisation: entries no frame shows are dropped and the rest
 // sorted by how often they are seen, so the table is as small as it can be.
 void optimiseColourMap(std::vector<GifFrame>& frames, std::vector<PaletteEntry>& palette, int& transparent)
@@ -209,17 +242,67 @@ void optimiseColourMap(std::vector<GifFrame>& frames, std::vector<PaletteEntry>&
     transparent = newTransparent;
 }
 
+// Grain that changes from frame to frame where the scene stays is taken out
+// before a picture is mapped (see kSteadyPictures): each pixel becomes the
+// mean of its colour in this picture and the next ones for as long as they
+// stay close to it. Where the scene changes the next colours lie far away,
+// and the pixel keeps its own.
+// 65536 / n, rounded up: (s * kReciprocal[n]) >> 16 is s / n for every sum s
+// of up to four 8-bit colours (n at most 4, s far below 65536 / (n - 1)).
+constexpr std::array<std::uint32_t, 5> kReciprocal{0, 65536, 32768, 21846, 16384};
+static_assert(GifAnimation::kSteadyPictures + 1 < static_cast<int>(kReciprocal.size()));
+
+Bitmap steadyPicture(const std::vector<Bitmap>& pictures, int i)
+{
+    const Bitmap& picture = pictures[i];
+    const int w = picture.width();
+    Bitmap steady(w, picture.height(), 24);
+    const int last = std::min<int>(static_cast<int>(pictures.size()) - 1, i + GifAnimation::kSteadyPictures);
+    // Row by row, over flat arrays, so that the compiler runs the loops
+    // several pixels at a time; a pixel stops adding at the first far colour.
+    std::vector<int> sum(static_cast<std::size_t>(w) * 3), count(w);
+    std::vector<std::uint8_t> open(w);
+    for (int y = 0; y < picture.height(); ++y) {
+        const std::uint8_t* p = picture.scanLine(y);
+        for (int x = 0; x < w * 3; ++x)
+            sum[x] = p[x];
+        std::fill(count.begin(), count.end(), 1);
+        std::fill(open.begin(), open.end(), 1);
+        for (int j = i + 1; j <= last; ++j) {
+            const std::uint8_t* q = pictures[j].scanLine(y);
+            for (int x = 0; x < w; ++x) {
+                const int d0 = q[3 * x] - p[3 * x], d1 = q[3 * x + 1] - p[3 * x + 1], d2 = q[3 * x + 2] - p[3 * x + 2];
+                open[x] &= d0 * d0 + d1 * d1 + d2 * d2 <= GifAnimation::kSteadyDistance;
+                const int take = open[x];
+                sum[3 * x] += take * q[3 * x];
+                sum[3 * x + 1] += take * q[3 * x + 1];
+                sum[3 * x + 2] += take * q[3 * x + 2];
+                count[x] += take;
+            }
+        }
+        // The rounded mean by a multiplication: a division per channel would
+        // cost more than all the rest.
+        std::uint8_t* out = steady.scanLine(y);
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c)
+                out[3 * x + c] = static_cast<std::uint8_t>(
+                    static_cast<std::uint32_t>(sum[3 * x + c] + count[x] / 2) * kReciprocal[count[x]] >> 16);
+    }
+    return steady;
+}
+
 // Maps the pictures to the shared palette on every core and hands the frames
 // out in order, each as soon as it is mapped, so that the file is written
 // beside the mapping. The caller's thread maps pictures too while it waits.
-// Each frame's dithering depends on that picture alone: the frames are the
-// same whatever the order in which the threads finish.
+// Each frame depends on its picture and the following ones alone: the frames
+// are the same whatever the order in which the threads finish.
 class ParallelRemap {
 public:
     ParallelRemap(SharedPaletteQuantizer& shared, std::vector<Bitmap>& pictures)
         : m_shared(shared),
           m_pictures(pictures),
           m_mapped(pictures.size()),
+          m_steady(pictures.size()),
           m_done(pictures.size(), false),
           m_errors(pictures.size())
     {
@@ -248,7 +331,8 @@ public:
     // Frame i, taken in order 0, 1, 2, ...; rethrows the failure to map it.
     // A failure stops the mapping of pictures not yet started; all of them
     // come after the failed frame, so the caller meets the failure first.
-    // The picture it was mapped from stays in `pictures` for the caller.
+    // It is mapped from its picture steadied over the following ones
+    // (steadyPicture), which takeSteady(i) then hands over.
     Bitmap take(int i)
     {
         while (!isDone(i) && mapNext()) {
@@ -258,6 +342,12 @@ public:
         if (m_errors[i])
             std::rethrow_exception(m_errors[i]);
         return std::move(m_mapped[i]);
+    }
+    // The steadied picture frame i was mapped from, after take(i).
+    Bitmap takeSteady(int i)
+    {
+        std::lock_guard lock(m_mutex);
+        return std::move(m_steady[i]);
     }
 
 private:
@@ -277,16 +367,18 @@ private:
                 return false;
             i = m_next++;
         }
-        Bitmap mapped;
+        Bitmap mapped, steady;
         std::exception_ptr error;
         try {
-            mapped = m_shared.remap(m_pictures[i]);
+            steady = steadyPicture(m_pictures, i);
+            mapped = m_shared.remap(steady);
         } catch (...) {
             error = std::current_exception();
         }
         {
             std::lock_guard lock(m_mutex);
             m_mapped[i] = std::move(mapped);
+            m_steady[i] = std::move(steady);
             m_errors[i] = error;
             m_done[i] = true;
             m_stopping |= error != nullptr;
@@ -297,7 +389,7 @@ private:
 
     SharedPaletteQuantizer& m_shared;
     std::vector<Bitmap>& m_pictures;
-    std::vector<Bitmap> m_mapped;
+    std::vector<Bitmap> m_mapped, m_steady;
     std::vector<bool> m_done;
     std::vector<std::exception_ptr> m_errors;
     std::mutex m_mutex;
@@ -372,19 +464,26 @@ SaveResult GifAnimation::saveSharedPalette(const std::string& path)
         GifStream writer(temp, m_width, m_height, table);
         ParallelRemap mapping(*shared, pictures);
         const int count = frameCount();
-        Bitmap previous;
+        Bitmap shown; // the indices on screen
+        const std::vector<PaletteEntry> colours(table.begin(), table.begin() + transparent);
         for (int i = 0; i < count; ++i) {
             Bitmap current = mapping.take(i);
+            const Bitmap target = mapping.takeSteady(i); // what the frame stands for
             if (i > 0) {
-                keepShownWhereClose(current, pictures[i], previous, table, kKeepShownDistance);
+                keepShownWhereClose(current, target, shown, table, kKeepShownDistance);
                 pictures[i - 1] = Bitmap{}; // no longer needed
             }
-            GifFrame frame = optimisedFrame(current, i == 0 ? nullptr : &previous, transparent);
+            GifFrame frame = optimisedFrame(current, i == 0 ? nullptr : &shown, transparent);
+            compressWithLatitude(frame, target, i == 0 ? nullptr : &shown, colours, transparent,
+                                 kLossyCompressionDistance, writer.codeSize());
             frame.delayHundredths = m_frames[i].delay;
             frame.graphicControl = true;
             frame.loopExtension = i == 0;
             writer.add(frame);
-            previous = std::move(current);
+            if (i == 0)
+                shown = std::move(frame.indices);
+            else
+                drawOnScreen(shown, frame);
             if (m_progress)
                 m_progress(i, count);
         }

@@ -3,7 +3,8 @@
 // ever). At the end the frames are reduced to one palette and optimised:
 // each frame after the first is cropped to the rectangle that changed, and
 // pixels that did not change inside it become transparent ("Best" also
-// keeps the colour on screen where it is already close to the picture).
+// keeps the colour on screen where it is already close to the picture, and
+// lets the compressor show a close colour where that saves codes).
 #pragma once
 
 #include "platform/bitmap/Bitmap.h"
@@ -35,6 +36,21 @@ public:
     // distance of the picture's (about 6 in each channel), or no farther than
     // the frame's own entry.
     static constexpr int kKeepShownDistance = 100;
+    // The compressor of a "Best" frame may show at a pixel another entry, or
+    // leave it transparent, when that lets one code stand for more pixels
+    // and the colour shown lies within this squared RGB distance of the
+    // picture's, or no farther than the frame's own entry.
+    static constexpr int kLossyCompressionDistance = 50;
+    // Grain that changes from frame to frame, on a scene that stays, would
+    // redraw pixels over and over, and a colour kept on screen from a grainy
+    // picture lies off the scene's own. A "Best" frame is therefore made from
+    // its picture with each pixel averaged with the same pixel of up to this
+    // many following pictures, for as long as each lies within
+    // kSteadyDistance (squared RGB, about 10 in each channel) of it; where
+    // the scene moves the following colours lie farther, and the pixel keeps
+    // its own. Shown colours then stay within kKeepShownDistance of that mean.
+    static constexpr int kSteadyPictures = 2;
+    static constexpr int kSteadyDistance = 300;
 
     explicit GifAnimation(GifQuality quality);
     ~GifAnimation();

@@ -32,6 +32,9 @@ ColourMap makeColourMap(const std::vector<PaletteEntry>& palette)
     return map;
 }
 
+// The minimum code size giflib writes for a frame with this colour map.
+int codeSizeOf(const ColorMapObject* map) { return map ? std::max(2, map->BitsPerPixel) : 2; }
+
 void checkScreenSize(int width, int height)
 {
     if (width < 1 || height < 1 || width > 0xFFFF || height > 0xFFFF)
@@ -86,6 +89,7 @@ GifStream::GifStream(const std::string& path,
     ColourMap global = makeColourMap(globalPalette);
     m_hasGlobalMap = global != nullptr;
     const int depth = global ? global->BitsPerPixel : 8;
+    m_codeSize = codeSizeOf(global.get());
     m_file->check(EGifPutScreenDesc(m_file->get(), screenWidth, screenHeight, depth, 0, global.get()));
 }
 
@@ -118,7 +122,23 @@ void GifStream::add(const GifFrame& frame)
     if (!local && !m_hasGlobalMap)
         throw WriteError("a GIF picture needs a colour map");
     const Bitmap& pic = frame.indices;
+    if (!frame.lzw.empty() && local)
+        throw WriteError("a compressed GIF frame must use the global colour map");
     m_file->check(EGifPutImageDesc(gif, frame.left, frame.top, pic.width(), pic.height(), false, local.get()));
+    if (!frame.lzw.empty()) {
+        // giflib has written the code size; the codes follow in sub-blocks
+        // of up to 255 bytes, each led by its length, then an empty one.
+        GifByteType block[256];
+        for (std::size_t at = 0; at < frame.lzw.size(); at += 255) {
+            const std::size_t length = std::min<std::size_t>(255, frame.lzw.size() - at);
+            block[0] = static_cast<GifByteType>(length);
+            std::copy_n(frame.lzw.begin() + static_cast<std::ptrdiff_t>(at), length, block + 1);
+            m_file->check(at == 0 ? EGifPutCode(gif, m_codeSize, block) : EGifPutCodeNext(gif, block));
+        }
+        m_file->check(EGifPutCodeNext(gif, nullptr));
+        ++m_frames;
+        return;
+    }
     // giflib masks the line it is given in place, so it gets a copy.
     std::vector<GifPixelType> line(pic.width());
     for (int y = 0; y < pic.height(); ++y) {

@@ -20,6 +20,9 @@ struct GifFrame {
     int transparentIndex = -1;   // -1: none
     bool loopExtension = false;  // looping extension, count 0 (for ever)
     bool graphicControl = false; // write a graphic control block
+    // The indices already compressed (compressLzw, at the stream's code
+    // size); empty: the writer compresses them exactly.
+    std::vector<std::uint8_t> lzw;
 };
 
 // A GIF file written frame by frame, so that the first frames can be written
@@ -37,6 +40,8 @@ public:
     GifStream& operator=(const GifStream&) = delete;
 
     void add(const GifFrame& frame);
+    // The minimum code size of frames that use the global colour map.
+    int codeSize() const { return m_codeSize; }
     // Ends the file; a GIF needs at least one frame.
     void finish();
 
@@ -44,6 +49,7 @@ private:
     class File;
     std::unique_ptr<File> m_file;
     bool m_hasGlobalMap = false;
+    int m_codeSize = 2;
     int m_frames = 0;
 };
 

@@ -1,6 +1,8 @@
 #include "PictureTestSupport.h"
 
 #include "platform/picture/GifAnimation.h"
+#include "platform/picture/GifEncoder.h"
+#include "platform/picture/GifLzw.h"
 #include "platform/picture/Palette.h"
 #include "platform/picture/PixelFormat.h"
 
@@ -77,15 +79,56 @@ int strayPixels(const std::vector<std::uint8_t>& shown,
     return stray;
 }
 
-// Each picture mapped on its own to the palette the "Best" animation of all
-// of them shares, as packed RGB.
-std::vector<std::uint8_t> ownBestColours(const std::vector<Bitmap>& pictures)
+// The pictures a "Best" animation's frames stand for: each pixel the mean of
+// its colour in its picture and the same pixel of the following pictures, up
+// to kSteadyPictures of them and while each lies within kSteadyDistance.
+std::vector<Bitmap> steadied(const std::vector<Bitmap>& pictures)
+{
+    std::vector<Bitmap> out;
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        Bitmap b = pictures[i];
+        for (int y = 0; y < b.height(); ++y)
+            for (int x = 0; x < b.width(); ++x) {
+                const std::uint8_t* own = pictures[i].scanLine(y) + x * 3;
+                int sum[3] = {own[0], own[1], own[2]}, n = 1;
+                for (std::size_t j = i + 1; j < pictures.size() && j <= i + GifAnimation::kSteadyPictures; ++j) {
+                    const std::uint8_t* next = pictures[j].scanLine(y) + x * 3;
+                    int d = 0;
+                    for (int c = 0; c < 3; ++c)
+                        d += (next[c] - own[c]) * (next[c] - own[c]);
+                    if (d > GifAnimation::kSteadyDistance)
+                        break;
+                    for (int c = 0; c < 3; ++c)
+                        sum[c] += next[c];
+                    ++n;
+                }
+                for (int c = 0; c < 3; ++c)
+                    b.scanLine(y)[x * 3 + c] = static_cast<std::uint8_t>((sum[c] + n / 2) / n);
+            }
+        out.push_back(std::move(b));
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> packedFrames(const std::vector<Bitmap>& pictures)
+{
+    std::vector<std::uint8_t> out;
+    for (const Bitmap& b : pictures) {
+        const auto rgb = packedRgb(b);
+        out.insert(out.end(), rgb.begin(), rgb.end());
+    }
+    return out;
+}
+
+// Each steadied picture mapped on its own to the palette the "Best"
+// animation of the pictures shares, as packed RGB.
+std::vector<std::uint8_t> ownBestColours(const std::vector<Bitmap>& pictures, const std::vector<Bitmap>& steady)
 {
     SharedPaletteQuantizer shared(255, false, GifAnimation::kBestRunSlack);
     for (const Bitmap& b : pictures)
         shared.addPicture(b);
     std::vector<std::uint8_t> own;
-    for (const Bitmap& b : pictures) {
+    for (const Bitmap& b : steady) {
         const auto rgb = packedRgb(toBgr24(shared.remap(b)));
         own.insert(own.end(), rgb.begin(), rgb.end());
     }
@@ -100,7 +143,137 @@ std::vector<std::uint8_t> webNearest(const Bitmap& b)
     return rgb;
 }
 
+// A one-frame GIF of `frame`'s compressed indices over a grey palette of
+// 2^codeSize entries, read back by giflib: the indices its decoder finds.
+std::vector<std::uint8_t> decodedIndices(const std::string& path, int codeSize, const GifFrame& frame)
+{
+    std::vector<PaletteEntry> greys(std::size_t{1} << codeSize);
+    for (std::size_t i = 0; i < greys.size(); ++i)
+        greys[i] = rgbOf(i & 0xFF, i & 0xFF, i & 0xFF);
+    GifStream writer(path, frame.indices.width(), frame.indices.height(), greys);
+    EXPECT_EQ(writer.codeSize(), codeSize);
+    writer.add(frame);
+    writer.finish();
+    GifPtr gif = readGif(path);
+    if (!gif || gif->ImageCount != 1)
+        return {};
+    const SavedImage& image = gif->SavedImages[0];
+    return {image.RasterBits, image.RasterBits + image.ImageDesc.Width * image.ImageDesc.Height};
+}
+
+std::vector<std::uint8_t> rowsOf(const Bitmap& indices)
+{
+    std::vector<std::uint8_t> out;
+    for (int y = 0; y < indices.height(); ++y)
+        out.insert(out.end(), indices.scanLine(y), indices.scanLine(y) + indices.width());
+    return out;
+}
+
 } // namespace
+
+// The frame compressor's codes, read back by giflib's decoder: the exact
+// pixels, through every code width, table clears and long runs of one index.
+TEST(PictureGifAnimation, CompressedFramesDecodeToTheirPixels)
+{
+    struct Case {
+        const char* name;
+        int width, height, codeSize;
+        int (*index)(int x, int y, std::uint32_t noise); // below 2^codeSize
+    };
+    const Case cases[] = {
+        {"one pixel", 1, 1, 2, [](int, int, std::uint32_t) { return 3; }},
+        {"two colours in stripes", 37, 21, 2, [](int x, int y, std::uint32_t) { return (x / 3 + y) % 2; }},
+        {"noise over 256 indices, many clears", 301, 203, 8, [](int, int, std::uint32_t n) { return int(n >> 24); }},
+        {"one long run", 997, 61, 8, [](int, int, std::uint32_t) { return 200; }},
+        {"runs broken by noise", 160, 120, 6,
+         [](int x, int, std::uint32_t n) { return (n >> 28) == 0 ? int(n >> 26) : x / 40; }},
+    };
+    const std::string dir = freshDir("gif-lzw");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GifFrame frame;
+        frame.indices = Bitmap(c.width, c.height, 8);
+        std::uint32_t noise = 99;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                noise = noise * 1664525u + 1013904223u;
+                frame.indices.scanLine(y)[x] = static_cast<std::uint8_t>(c.index(x, y, noise));
+            }
+        const std::vector<std::uint8_t> pixels = rowsOf(frame.indices);
+        frame.lzw = compressLzw(frame.indices, c.codeSize);
+        EXPECT_EQ(rowsOf(frame.indices), pixels) << "exact compression changed the pixels";
+        EXPECT_EQ(decodedIndices(dir + "/exact.gif", c.codeSize, frame), pixels);
+    }
+}
+
+// With latitude the compressor may change pixels, and the decoder must find
+// exactly the changed ones, each no farther from the picture than the
+// allowed distance or its planned entry, and transparent only where the
+// colour on screen is as close.
+TEST(PictureGifAnimation, CompressionWithLatitudeKeepsEveryPixelCloseToItsPicture)
+{
+    const int w = 120, h = 90, slack = 100;
+    std::vector<PaletteEntry> colours; // a 6 x 6 x 7 cube
+    for (int r = 0; r < 6; ++r)
+        for (int g = 0; g < 6; ++g)
+            for (int b = 0; b < 7; ++b)
+                colours.push_back(rgbOf(r * 51, g * 51, b * 42));
+    const int transparent = static_cast<int>(colours.size());
+    const auto distance = [](const std::uint8_t* bgr, PaletteEntry c) {
+        const int dr = bgr[2] - redOf(c), dg = bgr[1] - greenOf(c), db = bgr[0] - blueOf(c);
+        return dr * dr + dg * dg + db * db;
+    };
+    // A grainy picture, its nearest entries as planned, and a screen of the
+    // nearest entries of the picture without grain.
+    Bitmap picture = gradientPicture(w, h);
+    const Bitmap smooth = picture;
+    std::uint32_t seed = 5;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w * 3; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            std::uint8_t& v = picture.scanLine(y)[x];
+            v = static_cast<std::uint8_t>(std::clamp(v + static_cast<int>(seed >> 28) - 8, 0, 255));
+        }
+    const auto nearest = [&](const std::uint8_t* bgr) {
+        int best = 0;
+        for (int i = 1; i < transparent; ++i)
+            if (distance(bgr, colours[i]) < distance(bgr, colours[best]))
+                best = i;
+        return best;
+    };
+    Bitmap planned(w, h, 8), shown(w, h, 8);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            planned.scanLine(y)[x] = static_cast<std::uint8_t>(nearest(picture.scanLine(y) + x * 3));
+            shown.scanLine(y)[x] = static_cast<std::uint8_t>(nearest(smooth.scanLine(y) + x * 3));
+        }
+    const std::string dir = freshDir("gif-lzw-latitude");
+    for (const bool onScreen : {false, true}) {
+        SCOPED_TRACE(onScreen ? "over a shown frame" : "first frame");
+        const Bitmap* under = onScreen ? &shown : nullptr;
+        GifFrame frame;
+        frame.indices = planned;
+        const PixelLatitude latitude(planned, 0, 0, picture, under, colours, onScreen ? transparent : -1, slack);
+        frame.lzw = compressLzw(frame.indices, 8, &latitude);
+        const std::vector<std::uint8_t> written = rowsOf(frame.indices);
+        ASSERT_EQ(decodedIndices(dir + "/latitude.gif", 8, frame), written);
+        int changed = 0, far = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::uint8_t* bgr = picture.scanLine(y) + x * 3;
+                const int index = written[y * w + x], own = planned.scanLine(y)[x];
+                changed += index != own;
+                if (index > transparent || (index == transparent && !onScreen)) {
+                    ++far;
+                    continue;
+                }
+                const PaletteEntry colour = index == transparent ? colours[shown.scanLine(y)[x]] : colours[index];
+                far += distance(bgr, colour) > std::max(slack, distance(bgr, colours[own]));
+            }
+        EXPECT_EQ(far, 0);
+        EXPECT_GT(changed, 0) << "the grain left no latitude to use";
+    }
+}
 
 TEST(PictureGifAnimation, DelaysLoopExtensionAndSharedPalette)
 {
@@ -230,14 +403,11 @@ TEST(PictureGifAnimation, BestFramesMappedInParallelGiveTheSameFileEveryTime)
     for (int i = 0; i < count; ++i)
         pictures.push_back(gradientPicture(w, h, i * 7));
 
-    // What each frame must show: the shared palette, each picture mapped on
-    // its own, or a colour already on screen that is close enough.
-    const std::vector<std::uint8_t> own = ownBestColours(pictures);
-    std::vector<std::uint8_t> originals;
-    for (const Bitmap& b : pictures) {
-        const auto rgb = packedRgb(b);
-        originals.insert(originals.end(), rgb.begin(), rgb.end());
-    }
+    // What each frame must show: the shared palette, each steadied picture
+    // mapped on its own, or a colour already on screen that is close enough.
+    const std::vector<Bitmap> steady = steadied(pictures);
+    const std::vector<std::uint8_t> own = ownBestColours(pictures, steady);
+    const std::vector<std::uint8_t> originals = packedFrames(steady);
 
     std::vector<std::uint8_t> firstFile;
     for (int run = 0; run < 4; ++run) {
@@ -271,19 +441,21 @@ TEST(PictureGifAnimation, BestFramesMappedInParallelGiveTheSameFileEveryTime)
 }
 
 // A still scene whose grain changes from frame to frame: the frames after the
-// first draw only the pixels the grain carries too far (less than half of
-// them), and every pixel on screen stays within the keeping distance of its
-// picture.
+// first change only the pixels the grain carries too far (less than half of
+// them; the compressor may redraw others in the colour they already show),
+// every pixel on screen stays within the keeping distance of its steadied
+// picture, and the screen lies closer to the scene without grain than the
+// grainy pictures do.
 TEST(PictureGifAnimation, BestKeepsWhatIsShownWhereOnlyGrainChanged)
 {
     const std::string dir = freshDir("gif-grain");
     const int w = 96, h = 64, count = 6;
-    std::vector<Bitmap> pictures;
-    std::vector<std::uint8_t> originals;
+    std::vector<Bitmap> pictures, scenes;
     std::uint32_t seed = 7;
     GifAnimation animation(GifQuality::Best);
     for (int i = 0; i < count; ++i) {
         Bitmap b = bandPicture(w, h);
+        scenes.push_back(b);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w * 3; ++x) {
                 seed = seed * 1664525u + 1013904223u;
@@ -291,28 +463,25 @@ TEST(PictureGifAnimation, BestKeepsWhatIsShownWhereOnlyGrainChanged)
                 v = static_cast<std::uint8_t>(std::clamp(v + static_cast<int>(seed >> 28) - 8, 0, 255));
             }
         animation.addFrame(b, 40);
-        const auto rgb = packedRgb(b);
-        originals.insert(originals.end(), rgb.begin(), rgb.end());
         pictures.push_back(std::move(b));
     }
     const std::string path = dir + "/grain.gif";
     ASSERT_TRUE(animation.save(path).ok);
 
-    GifPtr gif = readGif(path);
-    ASSERT_TRUE(gif);
-    ASSERT_EQ(gif->ImageCount, count);
-    for (int i = 1; i < count; ++i) {
-        const SavedImage& frame = gif->SavedImages[i];
-        GraphicsControlBlock gcb;
-        ASSERT_EQ(DGifSavedExtensionToGCB(gif.get(), i, &gcb), GIF_OK);
-        const long area = long(frame.ImageDesc.Width) * frame.ImageDesc.Height;
-        const long drawn = std::count_if(frame.RasterBits, frame.RasterBits + area,
-                                         [&](GifByteType index) { return index != gcb.TransparentColor; });
-        EXPECT_LT(drawn, w * h / 2) << "frame " << i; // nearly all without keeping
-    }
+    const std::vector<Bitmap> steady = steadied(pictures);
+    const std::vector<std::uint8_t> originals = packedFrames(pictures), scene = packedFrames(scenes);
     const std::vector<std::uint8_t> shown = coalescedFrames(path);
     ASSERT_EQ(shown.size(), originals.size());
-    EXPECT_EQ(strayPixels(shown, ownBestColours(pictures), originals), 0);
+    const std::size_t frameBytes = std::size_t{w} * h * 3;
+    for (int i = 1; i < count; ++i) {
+        int changed = 0;
+        for (std::size_t p = 0; p < frameBytes; p += 3)
+            changed += !std::equal(&shown[i * frameBytes + p], &shown[i * frameBytes + p] + 3,
+                                   &shown[(i - 1) * frameBytes + p]);
+        EXPECT_LT(changed, w * h / 2) << "frame " << i; // nearly all without keeping
+    }
+    EXPECT_EQ(strayPixels(shown, ownBestColours(pictures, steady), packedFrames(steady)), 0);
+    EXPECT_GT(psnr(shown, scene), psnr(originals, scene) + 1.0);
 }
 
 TEST(PictureGifAnimation, NothingToWriteOrNowhereToWriteIsReported)

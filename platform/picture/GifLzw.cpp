@@ -1,0 +1,251 @@
+#include "platform/picture/GifLzw.h"
+
+#include "platform/picture/PixelFormat.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace framory {
+
+PixelLatitude::PixelLatitude(const Bitmap& planned,
+                             int left,
+                             int top,
+                             const Bitmap& picture,
+                             const Bitmap* shown,
+                             const std::vector<PaletteEntry>& colours,
+                             int transparent,
+                             int slack)
+    : m_colourCount(static_cast<int>(std::min<std::size_t>(colours.size(), 256))), m_transparent(transparent)
+{
+    for (int i = 0; i < m_colourCount; ++i) {
+        m_red[i] = redOf(colours[i]);
+        m_green[i] = greenOf(colours[i]);
+        m_blue[i] = blueOf(colours[i]);
+    }
+    const auto distance = [&](const std::uint8_t* bgr, int index) {
+        const int dr = bgr[2] - m_red[index], dg = bgr[1] - m_green[index], db = bgr[0] - m_blue[index];
+        return dr * dr + dg * dg + db * db;
+    };
+    const std::size_t count = static_cast<std::size_t>(planned.width()) * planned.height();
+    m_target.resize(count * 3);
+    m_limit.resize(count);
+    m_transparentCost.assign(count, -1);
+    std::size_t pos = 0;
+    for (int y = 0; y < planned.height(); ++y) {
+        const std::uint8_t* want = planned.scanLine(y);
+        const std::uint8_t* bgr = picture.scanLine(top + y) + static_cast<std::size_t>(left) * 3;
+        const std::uint8_t* under = shown ? shown->scanLine(top + y) + left : nullptr;
+        for (int x = 0; x < planned.width(); ++x, ++pos, bgr += 3) {
+            m_target[pos * 3] = bgr[2];
+            m_target[pos * 3 + 1] = bgr[1];
+            m_target[pos * 3 + 2] = bgr[0];
+            const int shownDistance = under && under[x] < m_colourCount ? distance(bgr, under[x]) : -1;
+            // The planned index always stays possible, so the limit is at least its own distance.
+            const int plannedDistance = want[x] == transparent    ? shownDistance
+                                        : want[x] < m_colourCount ? distance(bgr, want[x])
+                                                                  : -1;
+            m_limit[pos] = std::max(slack, plannedDistance);
+            if (shownDistance >= 0 && shownDistance <= m_limit[pos])
+                m_transparentCost[pos] = shownDistance;
+        }
+    }
+}
+
+namespace {
+
+constexpr int kMaxCodes = 4096;
+// A clear code goes out before a string would take this code: the number
+// every common decoder's table ends at, as giflib writes it.
+constexpr int kLastCode = 4095;
+// How far up the table a new string's length is made known (see
+// CodeTable::height).
+constexpr int kHeightReach = 8;
+
+// The strings the codes stand for, as a tree: each code is its parent's
+// string followed by one index.
+class CodeTable {
+public:
+    explicit CodeTable(int clearCode) : m_clear(clearCode) { reset(); }
+
+    void reset()
+    {
+        for (int i = 0; i < m_clear; ++i) {
+            m_firstChild[i] = -1;
+            m_parent[i] = -1;
+            m_suffix[i] = static_cast<std::uint8_t>(i);
+            m_height[i] = 0;
+        }
+        m_next = m_clear + 2;
+    }
+    int next() const { return m_next; }
+    void define(int parent, std::uint8_t suffix)
+    {
+        const int code = m_next++;
+        m_firstChild[code] = -1;
+        m_parent[code] = static_cast<std::int16_t>(parent);
+        m_suffix[code] = suffix;
+        m_nextSibling[code] = m_firstChild[parent];
+        m_firstChild[parent] = static_cast<std::int16_t>(code);
+        m_height[code] = 0;
+        // Only the nearest ancestors learn of it: long strings would make
+        // every definition walk their whole length.
+        for (int up = parent, height = 1; up >= 0 && height <= kHeightReach && m_height[up] < height;
+             up = m_parent[up], ++height)
+            m_height[up] = static_cast<std::int16_t>(height);
+    }
+    // How many indices the longest string that begins with this code's adds
+    // to it, as far as kHeightReach.
+    int height(int code) const { return m_height[code]; }
+    int firstChild(int code) const { return m_firstChild[code]; }
+    int nextSibling(int code) const { return m_nextSibling[code]; }
+    int parent(int code) const { return m_parent[code]; }
+    std::uint8_t suffix(int code) const { return m_suffix[code]; }
+
+private:
+    int m_clear;
+    int m_next = 0;
+    std::array<std::int16_t, kMaxCodes> m_firstChild{}, m_nextSibling{}, m_parent{}, m_height{};
+    std::array<std::uint8_t, kMaxCodes> m_suffix{};
+};
+
+// Codes of growing width, least significant bit first, as GIF packs them.
+class CodePacker {
+public:
+    void put(int code, int width)
+    {
+        m_bits |= static_cast<std::uint32_t>(code) << m_count;
+        m_count += width;
+        while (m_count >= 8) {
+            m_out.push_back(static_cast<std::uint8_t>(m_bits));
+            m_bits >>= 8;
+            m_count -= 8;
+        }
+    }
+    std::vector<std::uint8_t> finish()
+    {
+        if (m_count > 0)
+            m_out.push_back(static_cast<std::uint8_t>(m_bits));
+        return std::move(m_out);
+    }
+
+private:
+    std::vector<std::uint8_t> m_out;
+    std::uint32_t m_bits = 0;
+    int m_count = 0;
+};
+
+struct Exact {
+    const std::vector<std::uint8_t>& pixels;
+    int cost(std::size_t pos, int index) const { return pixels[pos] == index ? 0 : -1; }
+};
+
+struct Latitude {
+    const PixelLatitude& latitude;
+    int cost(std::size_t pos, int index) const { return latitude.cost(pos, index); }
+};
+
+struct Match {
+    int code;
+    int length;
+};
+
+// A long string in the table that may stand for the pixels from `pos` on,
+// starting with the planned index there: at each pixel the string goes on
+// with the acceptable index whose strings reach farthest, of those the
+// closest to the picture. Following one string only keeps the search as
+// cheap as exact compression's; following every acceptable one finds
+// strings hardly longer.
+template <typename Costs>
+Match longMatch(const CodeTable& table, const std::vector<std::uint8_t>& pixels, std::size_t pos, const Costs& costs)
+{
+    Match at{pixels[pos], 1};
+    const std::size_t left = pixels.size() - pos;
+    while (static_cast<std::size_t>(at.length) < left) {
+        const std::size_t next = pos + static_cast<std::size_t>(at.length);
+        int chosen = -1, chosenHeight = -1, chosenCost = 0;
+        for (int child = table.firstChild(at.code); child >= 0; child = table.nextSibling(child)) {
+            const int height = table.height(child);
+            if (height < chosenHeight)
+                continue;
+            const int cost = costs.cost(next, table.suffix(child));
+            if (cost < 0 || (height == chosenHeight && cost >= chosenCost))
+                continue;
+            chosen = child;
+            chosenHeight = height;
+            chosenCost = cost;
+        }
+        if (chosen < 0)
+            break;
+        at = Match{chosen, at.length + 1};
+    }
+    return at;
+}
+
+template <typename Costs>
+std::vector<std::uint8_t> compressPixels(std::vector<std::uint8_t>& pixels, int codeSize, const Costs& costs)
+{
+    const int clear = 1 << codeSize, end = clear + 1;
+    CodeTable table(clear);
+    CodePacker packer;
+    int width = codeSize + 1;
+    packer.put(clear, width);
+    std::size_t pos = 0;
+    while (pos < pixels.size()) {
+        const Match match = longMatch(table, pixels, pos, costs);
+        // The pixels become what the code stands for.
+        int code = match.code;
+        for (std::size_t k = static_cast<std::size_t>(match.length); k-- > 0; code = table.parent(code))
+            pixels[pos + k] = table.suffix(code);
+        packer.put(match.code, width);
+        pos += static_cast<std::size_t>(match.length);
+        // The decoder widens its codes once its next code no longer fits.
+        if (table.next() >= (1 << width) && width < 12)
+            ++width;
+        if (pos >= pixels.size())
+            break;
+        if (table.next() >= kLastCode) {
+            packer.put(clear, width);
+            table.reset();
+            width = codeSize + 1;
+        } else {
+            table.define(match.code, pixels[pos]);
+        }
+    }
+    packer.put(end, width);
+    return packer.finish();
+}
+
+} // namespace
+
+std::vector<std::uint8_t> compressLzw(Bitmap& indices, int codeSize, const PixelLatitude* latitude)
+{
+    if (codeSize < 2 || codeSize > 8)
+        throw std::invalid_argument("a GIF code size is 2 to 8 bits");
+    if (indices.bitsPerPixel() != 8 || indices.isEmpty())
+        throw std::invalid_argument("LZW compresses 8-bit indices");
+    std::vector<std::uint8_t> pixels;
+    pixels.reserve(static_cast<std::size_t>(indices.width()) * indices.height());
+    for (int y = 0; y < indices.height(); ++y) {
+        const std::uint8_t* row = indices.scanLine(y);
+        for (int x = 0; x < indices.width(); ++x) {
+            if (row[x] >> codeSize)
+                throw std::invalid_argument("an index does not fit the GIF code size");
+            pixels.push_back(row[x]);
+        }
+    }
+    std::vector<std::uint8_t> codes;
+    if (latitude) {
+        codes = compressPixels(pixels, codeSize, Latitude{*latitude});
+        std::size_t pos = 0;
+        for (int y = 0; y < indices.height(); ++y) {
+            std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(pos), indices.width(), indices.scanLine(y));
+            pos += static_cast<std::size_t>(indices.width());
+        }
+    } else {
+        const std::vector<std::uint8_t> planned = pixels;
+        codes = compressPixels(pixels, codeSize, Exact{planned});
+    }
+    return codes;
+}
+
+} // namespace framory

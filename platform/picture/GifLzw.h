@@ -1,0 +1,69 @@
+// GIF's LZW compression of a frame's palette indices, exact or with
+// latitude: with latitude a pixel may come out as another index whose colour
+// is about as close to the picture, or as the transparent index where the
+// colour on screen is, whenever that lets one code stand for a longer string
+// of pixels. Noise that breaks every string of an exact compressor then
+// costs far fewer codes.
+#pragma once
+
+#include "platform/bitmap/Bitmap.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace framory {
+
+// What each pixel of a frame may show instead of its planned index. A pixel
+// may show an index whose colour lies within `slack` (squared RGB distance)
+// of the picture's colour there, or no farther than the planned index's
+// colour: no pixel ever ends up farther from its picture than that.
+class PixelLatitude {
+public:
+    // `planned`: the frame's indices, placed at (left, top) on the screen;
+    // `picture`: the 24-bit picture of the whole screen the frame stands
+    // for; `shown`: the indices on the screen before the frame, or nullptr
+    // for the first frame (nothing to show through, so no transparency);
+    // `colours`: the palette's colours, without the transparent index.
+    PixelLatitude(const Bitmap& planned,
+                  int left,
+                  int top,
+                  const Bitmap& picture,
+                  const Bitmap* shown,
+                  const std::vector<PaletteEntry>& colours,
+                  int transparent,
+                  int slack);
+
+    // The squared RGB distance from the picture of the colour that `index`
+    // shows at the frame's pixel `pos` (row by row), or -1 when it may not
+    // stand there.
+    int cost(std::size_t pos, int index) const
+    {
+        if (index == m_transparent)
+            return m_transparentCost[pos];
+        if (index >= m_colourCount)
+            return -1;
+        const std::uint8_t* t = &m_target[pos * 3];
+        const int dr = t[0] - m_red[index], dg = t[1] - m_green[index], db = t[2] - m_blue[index];
+        const int d = dr * dr + dg * dg + db * db;
+        return d <= m_limit[pos] ? d : -1;
+    }
+
+private:
+    std::vector<std::uint8_t> m_target; // the picture's colour per pixel, red, green, blue
+    std::vector<int> m_limit;           // the farthest a pixel's colour may lie
+    std::vector<int> m_transparentCost; // the colour on screen, or -1 where it may not stay
+    std::array<int, 256> m_red{}, m_green{}, m_blue{};
+    int m_colourCount = 0;
+    int m_transparent = -1;
+};
+
+// The LZW codes of `indices` (8 bits per pixel, values below 2^codeSize),
+// packed as GIF packs them, for a stream whose minimum code size is
+// `codeSize` (2 to 8), from the first clear code to the end code, not yet
+// cut into sub-blocks. With a latitude, `indices` becomes the pixels the
+// codes stand for; without, the compression is exact.
+std::vector<std::uint8_t> compressLzw(Bitmap& indices, int codeSize, const PixelLatitude* latitude = nullptr);
+
+} // namespace framory
