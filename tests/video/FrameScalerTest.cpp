@@ -23,9 +23,6 @@ using namespace framory::test;
 
 namespace {
 
-constexpr int kLanczos = SWS_LANCZOS | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
-const double kLanczosParam[2] = {3.0, SWS_PARAM_DEFAULT};
-
 // ffmpeg's frames of the clip, turned upright, then scaled to width x height
 // with Lanczos and the same rounding, as packed blue-green-red.
 std::vector<std::uint8_t> FfmpegScaledFrames(const QString& file, int width, int height)

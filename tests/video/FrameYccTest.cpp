@@ -23,9 +23,6 @@ using namespace framory::test;
 
 namespace {
 
-constexpr int kLanczos = SWS_LANCZOS | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
-const double kLanczosParam[2] = {3.0, SWS_PARAM_DEFAULT};
-
 QString ClipPath(const char* name)
 {
     for (const char* folder : {"/geometry/", "/colour/", "/corpus/"}) {

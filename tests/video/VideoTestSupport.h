@@ -6,6 +6,10 @@
 #include <QString>
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +24,12 @@ QT_END_NAMESPACE
 namespace framory::test {
 
 inline QString CorpusFile(const QString& name) { return QStringLiteral(FRAMORY_TEST_DATA_DIR "/corpus/") + name; }
+
+// The scaler settings of the reference pictures the tests compare with:
+// ffmpeg's Lanczos with exact rounding and full chroma, as the program
+// scales.
+inline constexpr int kLanczos = SWS_LANCZOS | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
+inline constexpr double kLanczosParam[2] = {3.0, SWS_PARAM_DEFAULT};
 
 inline QString LibAVFolder() { return QStringLiteral(FRAMORY_LIBAV_DIR); }
 
