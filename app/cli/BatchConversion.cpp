@@ -39,7 +39,7 @@ VideoReport ConvertVideo(BatchContext& context, int index)
     const QString path = QFileInfo(report.video).absoluteFilePath();
 
     QString why;
-    std::optional<OpenedVideo> video = OpenVideo(path, why);
+    std::optional<OpenedVideo> video = OpenVideo(path, why, RunDecoderThreads(line.settings));
     if (!video) {
         report.status = VideoStatus::NotOpened;
         report.error = why;

@@ -69,12 +69,13 @@ bool LoadVideoLibraries(const QString& folder, QString& why)
     return false;
 }
 
-std::optional<OpenedVideo> OpenVideo(const QString& path, QString& why)
+std::optional<OpenedVideo> OpenVideo(const QString& path, QString& why, int decoderThreads)
 {
     if (!NamedFileReadable(path, why))
         return std::nullopt;
     OpenedVideo v;
     v.probe = std::make_unique<TAVProbe>();
+    v.probe->SetDecoderThreads(decoderThreads);
     try {
         if (!v.probe->LoadFile(path, QString())) {
             why = QStringLiteral("not a video FFmpeg can read (%1)").arg(v.probe->LastError().trimmed());

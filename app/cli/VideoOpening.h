@@ -22,8 +22,9 @@ struct OpenedVideo {
 
 // The libraries are loaded before the first video (LoadVideoLibraries).
 // Nothing, with `why` set ("not found", ...), for a video that cannot be
-// opened.
-std::optional<OpenedVideo> OpenVideo(const QString& path, QString& why);
+// opened. The decoder opens with `decoderThreads` frame threads (0: the
+// libraries' choice), those of the run that follows.
+std::optional<OpenedVideo> OpenVideo(const QString& path, QString& why, int decoderThreads = 0);
 
 // Loads the video libraries from `folder` once for all videos; false with
 // `why` set.

@@ -53,10 +53,10 @@ int DigitsOf(std::int32_t n) { return int(QString::number(n).size()); }
 // reader's own choice comes back at its next seek after the run.
 class ForwardReadingThreads {
 public:
-    ForwardReadingThreads(TAVProbe& probe, bool forward) : m_probe(probe), m_before(probe.DecoderThreads())
+    ForwardReadingThreads(TAVProbe& probe, int threads) : m_probe(probe), m_before(probe.DecoderThreads())
     {
-        if (forward)
-            m_probe.SetDecoderThreads(std::min(16, int(std::max(1u, std::thread::hardware_concurrency())) + 3));
+        if (threads > 0)
+            m_probe.SetDecoderThreads(threads);
     }
     ~ForwardReadingThreads() { m_probe.SetDecoderThreads(m_before); }
     ForwardReadingThreads(const ForwardReadingThreads&) = delete;
@@ -152,7 +152,7 @@ Run::Run(TAVProbe& probe, const ConversionSettings& settings, ConversionHost& ho
     position_ = s_.positionUs;
     pictureTime_ = s_.startUs;
     step_ = s_.picturesPerSecond > 0 ? RoundEven(1.0 / s_.picturesPerSecond * 1000000.0) : 0;
-    slowRate_ = s_.picturesPerSecond <= 0.3;
+    slowRate_ = SeeksForEveryPicture(s_);
     scalerFilter_ = scalerFilterOf(s_.filter);
     picture_.params() = s_.saveParams;
 }
@@ -215,7 +215,7 @@ void Run::TakePictures()
         TakePicturesAtEvents();
         return;
     }
-    const ForwardReadingThreads threads(probe_, !slowRate_);
+    const ForwardReadingThreads threads(probe_, RunDecoderThreads(s_));
     // The preview's seek leaves the frame after the one at the start time on
     // screen; picture 0 is taken, like every other, from the first frame at
     // or after its time.
@@ -466,12 +466,10 @@ void Run::TakePicturesAtEvents()
 {
     const bool keyFrames = s_.picturesAt == PicturesAt::KeyFrames;
     const bool sharpest = s_.scenePicture == ScenePicture::Sharpest;
-    // Scenes decode every frame and do little with most of them (a
-    // signature): the libraries' own choice of threads keeps the decoder as
-    // busy, and the decoder the opening left stays open, where another
+    // For scenes the decoder the opening left stays open, where another
     // count would open it anew with new frame pools (a sixth of the
     // start-up's processor time at 1080p).
-    const ForwardReadingThreads threads(probe_, keyFrames);
+    const ForwardReadingThreads threads(probe_, RunDecoderThreads(s_));
     probe_.SetKeyFramesOnly(keyFrames);
     struct EveryFrameAgain {
         TAVProbe& probe;
@@ -731,6 +729,21 @@ ConversionResult Convert(TAVProbe& video, const ConversionSettings& settings, Co
     run.HandBack();
     run.result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     return run.result;
+}
+
+bool SeeksForEveryPicture(const ConversionSettings& s)
+{
+    return s.picturesAt == PicturesAt::Interval && s.picturesPerSecond <= 0.3;
+}
+
+int RunDecoderThreads(const ConversionSettings& s)
+{
+    // Scenes decode every frame and do little with most of them (a
+    // signature): the libraries' own choice of threads keeps the decoder as
+    // busy.
+    const bool forward =
+        s.picturesAt == PicturesAt::Interval ? !SeeksForEveryPicture(s) : s.picturesAt == PicturesAt::KeyFrames;
+    return forward ? std::min(16, int(std::max(1u, std::thread::hardware_concurrency())) + 3) : 0;
 }
 
 } // namespace framory

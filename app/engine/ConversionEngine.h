@@ -94,6 +94,14 @@ struct ConversionSettings {
     std::int64_t frameIntervalUs = 0;
 };
 
+// A run at these settings seeks for every picture instead of reading on.
+bool SeeksForEveryPicture(const ConversionSettings& s);
+// The frame threads a run at these settings decodes with, 0 for the
+// libraries' own choice. An opening that leads straight into a run (the
+// command line's) opens its decoder with them, so the run need not open it
+// again at its first seek.
+int RunDecoderThreads(const ConversionSettings& s);
+
 // What the run calls while it runs. Every call comes on the thread that
 // called Convert.
 class ConversionHost {
