@@ -254,6 +254,26 @@ void TFrameYcc::PrepareRecipe(int depth, const TFrameColour& colour)
     };
     jpegOf(1.0, 0.0, r.YFromCb, r.CbFromCb, r.CrFromCb);
     jpegOf(0.0, 1.0, r.YFromCr, r.CbFromCr, r.CrFromCr);
+    r.ChromaPairs.reset();
+    if (!r.Bt601 && depth == 8) {
+        auto pairs = std::make_shared<std::vector<TYccRecipe::TChromaPair>>(256 * 256);
+        for (int cb = 0; cb < 256; ++cb)
+            for (int cr = 0; cr < 256; ++cr)
+                (*pairs)[static_cast<std::size_t>(cb) << 8 | static_cast<std::size_t>(cr)] = r.Reweigh(cb, cr);
+        r.ChromaPairs = std::move(pairs);
+    }
+}
+
+TYccRecipe::TChromaPair TYccRecipe::Reweigh(int cbSample, int crSample) const
+{
+    const int maxValue = (1 << Depth) - 1;
+    const float cb = float(std::min(cbSample, maxValue) - ChromaFloor) * ChromaScale;
+    const float cr = float(std::min(crSample, maxValue) - ChromaFloor) * ChromaScale;
+    TChromaPair pair;
+    pair.Cb = ToByte(128.0f + CbFromCb * cb + CbFromCr * cr);
+    pair.Cr = ToByte(128.0f + CrFromCb * cb + CrFromCr * cr);
+    pair.LumaCorrection = static_cast<std::int32_t>(std::lround((YFromCb * cb + YFromCr * cr) * 65536.0f));
+    return pair;
 }
 
 void TYccRecipe::MakeRows(const std::uint8_t* const planes[3],
@@ -288,22 +308,25 @@ void TYccRecipe::MakeRows(const std::uint8_t* const planes[3],
     // sample takes the correction of the chroma sample it shares (as the
     // RGB way's converter takes that chroma sample for it).
     std::vector<std::int32_t> correction(static_cast<std::size_t>(cw) * 2);
-    const auto chromaAt = [&](int plane, int x, int y) -> float {
-        const std::uint8_t* row = planes[plane] + static_cast<std::ptrdiff_t>(strides[plane]) * y;
-        const int v = std::min<int>(Depth > 8 ? reinterpret_cast<const std::uint16_t*>(row)[x] : row[x], maxValue);
-        return float(v - ChromaFloor) * ChromaScale;
-    };
+    const TChromaPair* pairs = ChromaPairs ? ChromaPairs->data() : nullptr;
     for (int c = 0; c < chromaRows; ++c) {
         const int cy = firstChroma + c;
+        const std::uint8_t* cbRow = planes[1] + static_cast<std::ptrdiff_t>(strides[1]) * cy;
+        const std::uint8_t* crRow = planes[2] + static_cast<std::ptrdiff_t>(strides[2]) * cy;
         std::uint8_t* cbOut = band.cb + band.chromaStride * c;
         std::uint8_t* crOut = band.cr + band.chromaStride * c;
-        for (int cx = 0; cx < cw; ++cx) {
-            const float cb = chromaAt(1, cx, cy);
-            const float cr = chromaAt(2, cx, cy);
-            cbOut[cx] = ToByte(128.0f + CbFromCb * cb + CbFromCr * cr);
-            crOut[cx] = ToByte(128.0f + CrFromCb * cb + CrFromCr * cr);
-            const auto fixed = static_cast<std::int32_t>(std::lround((YFromCb * cb + YFromCr * cr) * 65536.0f));
-            correction[2 * cx] = correction[2 * cx + 1] = fixed;
+        const auto put = [&](int cx, const TChromaPair& pair) {
+            cbOut[cx] = pair.Cb;
+            crOut[cx] = pair.Cr;
+            correction[2 * cx] = correction[2 * cx + 1] = pair.LumaCorrection;
+        };
+        if (pairs) {
+            for (int cx = 0; cx < cw; ++cx)
+                put(cx, pairs[std::size_t{cbRow[cx]} << 8 | crRow[cx]]);
+        } else { // more than 8 bits
+            for (int cx = 0; cx < cw; ++cx)
+                put(cx, Reweigh(reinterpret_cast<const std::uint16_t*>(cbRow)[cx],
+                                reinterpret_cast<const std::uint16_t*>(crRow)[cx]));
         }
         for (int y = cy * 2; y < std::min(firstRow + rows, cy * 2 + 2); ++y) {
             const std::uint8_t* row = planes[0] + static_cast<std::ptrdiff_t>(strides[0]) * y;

@@ -13,6 +13,7 @@
 #include "platform/bitmap/YccPicture.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct SwsContext;
@@ -40,6 +41,17 @@ struct TYccRecipe {
     // JPEG's chroma from the source's (and its luma's correction), for a
     // matrix other than BT.601.
     float YFromCb = 0, YFromCr = 0, CbFromCb = 1, CbFromCr = 0, CrFromCb = 0, CrFromCr = 1;
+    // One chroma sample pair re-weighed: JPEG's Cb and Cr, and the
+    // correction (16.16) of the luma samples that share it.
+    struct TChromaPair {
+        std::int32_t LumaCorrection = 0;
+        std::uint8_t Cb = 128, Cr = 128;
+    };
+    TChromaPair Reweigh(int cb, int cr) const;
+    // At 8 bits, every pair worked out once (Reweigh for Cb * 256 + Cr):
+    // a look-up per sample instead of a dozen floating-point steps and a
+    // rounding call. Shared by the band makers of the frames it serves.
+    std::shared_ptr<const std::vector<TChromaPair>> ChromaPairs;
 
     // Luma rows [firstRow, firstRow + rows) of planes `width` samples wide,
     // and the chroma rows they share, into band; firstRow is even.
