@@ -21,10 +21,20 @@ cache=${FRAMORY_BENCH_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/framory-bench}
 hd=$cache/hd1080-h264-60s.mp4
 sd=$cache/sd480-mpeg4-65s.avi
 [ -s "$hd" ] && [ -s "$sd" ] || { echo "same-output.sh: clips missing; run bench/perf/run.sh first" >&2; exit 2; }
+# The hd clip's first 10 s tagged BT.709 (the stream copied, only its tags
+# changed), as most HD video is: its JPEGs take the re-weighed chroma way.
+hd709=$cache/hd1080-h264-bt709-10s.mp4
+if [ ! -s "$hd709" ]; then
+  ffmpeg -hide_banner -loglevel error -nostdin -y -t 10 -i "$hd" -c copy \
+    -bsf:v h264_metadata=matrix_coefficients=1:colour_primaries=1:transfer_characteristics=1 "$hd709.part.mp4" &&
+    mv "$hd709.part.mp4" "$hd709" || { echo "same-output.sh: cannot make $hd709" >&2; exit 2; }
+fi
 
 # name | clip | arguments
 cases=(
   "hd-every-jpg|$hd|--start 0 --end 3 --ips 25 --format jpg --quality 80"
+  "hd709-every-jpg|$hd709|--start 0 --end 3 --ips 25 --format jpg --quality 80"
+  "hd709-1s-jpg-lanczos|$hd709|--start 0 --end 6 --ips 1 --format jpg --size 640x360 --filter sharpen"
   "hd-1s-jpg-lanczos|$hd|--start 0 --end 6 --ips 1 --format jpg --size 640x360 --filter sharpen"
   "hd-1s-jpg|$hd|--start 1 --end 21 --ips 1 --format jpg"
   "sd-half-jpg|$sd|--start 5 --end 25 --ips 0.5 --format jpg"
