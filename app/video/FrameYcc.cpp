@@ -48,6 +48,16 @@ void RgbOf(const TLumaWeights& k, double y, double cb, double cr, double rgb[3])
 
 std::uint8_t ToByte(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f) + 0.5f); }
 
+// std::lround of a float, without the library call and its branches (so
+// rows of them become vector code): the whole part, and one more away from
+// zero from a half on.
+std::int32_t RoundHalfAway(float v)
+{
+    const auto whole = static_cast<std::int32_t>(v);
+    const float part = v - static_cast<float>(whole);
+    return whole + static_cast<std::int32_t>(part >= 0.5f) - static_cast<std::int32_t>(part <= -0.5f);
+}
+
 // The scaler writes its planes in whole vectors: rows a multiple of 64
 // bytes, with room after the last.
 constexpr int kSlackBytes = 256;
@@ -238,12 +248,14 @@ void TFrameYcc::PrepareRecipe(int depth, const TFrameColour& colour)
     const double chromaScale = colour.FullRange ? 255.0 / top : 255.0 / (224.0 * step);
     r.LumaMap = LinearMapOf(lumaScale, -lumaFloor * lumaScale);
     r.ChromaMap = LinearMapOf(chromaScale, 128.0 - chromaCentre * chromaScale);
-    r.ChromaFloor = chromaCentre;
-    r.ChromaScale = float(chromaScale);
     // JPEG's luma and chroma of the colour each unit of the source's chroma
     // stands for; luma stays luma, as grey is grey under every matrix.
     const TLumaWeights source = LumaWeightsOf(colour.Matrix);
     r.Bt601 = std::abs(source.Red - kJpegRed) < 1e-3 && std::abs(source.Blue - kJpegBlue) < 1e-3;
+    r.Chroma.reset();
+    if (r.Bt601)
+        return;
+    float yFromCb, cbFromCb, crFromCb, yFromCr, cbFromCr, crFromCr;
     const auto jpegOf = [&](double cb, double cr, float& y, float& toCb, float& toCr) {
         double rgb[3];
         RgbOf(source, 0.0, cb, cr, rgb);
@@ -252,27 +264,37 @@ void TFrameYcc::PrepareRecipe(int depth, const TFrameColour& colour)
         toCb = float((rgb[2] - luma) / (2.0 * (1.0 - kJpegBlue)));
         toCr = float((rgb[0] - luma) / (2.0 * (1.0 - kJpegRed)));
     };
-    jpegOf(1.0, 0.0, r.YFromCb, r.CbFromCb, r.CrFromCb);
-    jpegOf(0.0, 1.0, r.YFromCr, r.CbFromCr, r.CrFromCr);
-    r.ChromaPairs.reset();
-    if (!r.Bt601 && depth == 8) {
-        auto pairs = std::make_shared<std::vector<TYccRecipe::TChromaPair>>(256 * 256);
+    jpegOf(1.0, 0.0, yFromCb, cbFromCb, crFromCb);
+    jpegOf(0.0, 1.0, yFromCr, cbFromCr, crFromCr);
+    auto tables = std::make_shared<TYccRecipe::TChromaTables>();
+    const int values = 1 << depth;
+    tables->FromCb.resize(static_cast<std::size_t>(values));
+    tables->FromCr.resize(static_cast<std::size_t>(values));
+    const auto chromaFloor = static_cast<int>(chromaCentre);
+    const auto scale = static_cast<float>(chromaScale);
+    for (int v = 0; v < values; ++v) {
+        const float unit = float(v - chromaFloor) * scale;
+        tables->FromCb[v] = {128.0f + cbFromCb * unit, 128.0f + crFromCb * unit, yFromCb * unit};
+        tables->FromCr[v] = {cbFromCr * unit, crFromCr * unit, yFromCr * unit};
+    }
+    r.Chroma = tables;
+    if (depth == 8) {
+        tables->Pairs.resize(std::size_t{256} * 256);
         for (int cb = 0; cb < 256; ++cb)
             for (int cr = 0; cr < 256; ++cr)
-                (*pairs)[static_cast<std::size_t>(cb) << 8 | static_cast<std::size_t>(cr)] = r.Reweigh(cb, cr);
-        r.ChromaPairs = std::move(pairs);
+                tables->Pairs[static_cast<std::size_t>(cb) << 8 | static_cast<std::size_t>(cr)] = r.Reweigh(cb, cr);
     }
 }
 
 TYccRecipe::TChromaPair TYccRecipe::Reweigh(int cbSample, int crSample) const
 {
     const int maxValue = (1 << Depth) - 1;
-    const float cb = float(std::min(cbSample, maxValue) - ChromaFloor) * ChromaScale;
-    const float cr = float(std::min(crSample, maxValue) - ChromaFloor) * ChromaScale;
+    const TChromaShare& cb = Chroma->FromCb[static_cast<std::size_t>(std::min(cbSample, maxValue))];
+    const TChromaShare& cr = Chroma->FromCr[static_cast<std::size_t>(std::min(crSample, maxValue))];
     TChromaPair pair;
-    pair.Cb = ToByte(128.0f + CbFromCb * cb + CbFromCr * cr);
-    pair.Cr = ToByte(128.0f + CrFromCb * cb + CrFromCr * cr);
-    pair.LumaCorrection = static_cast<std::int32_t>(std::lround((YFromCb * cb + YFromCr * cr) * 65536.0f));
+    pair.Cb = ToByte(cb.Cb + cr.Cb);
+    pair.Cr = ToByte(cb.Cr + cr.Cr);
+    pair.LumaCorrection = RoundHalfAway((cb.Y + cr.Y) * 65536.0f);
     return pair;
 }
 
@@ -308,7 +330,11 @@ void TYccRecipe::MakeRows(const std::uint8_t* const planes[3],
     // sample takes the correction of the chroma sample it shares (as the
     // RGB way's converter takes that chroma sample for it).
     std::vector<std::int32_t> correction(static_cast<std::size_t>(cw) * 2);
-    const TChromaPair* pairs = ChromaPairs ? ChromaPairs->data() : nullptr;
+    const TChromaPair* pairs = Depth == 8 ? Chroma->Pairs.data() : nullptr;
+    std::vector<float> sums(pairs ? 0 : static_cast<std::size_t>(cw) * 3);
+    float* const cbSum = sums.data();
+    float* const crSum = cbSum + (pairs ? 0 : cw);
+    float* const ySum = crSum + (pairs ? 0 : cw);
     for (int c = 0; c < chromaRows; ++c) {
         const int cy = firstChroma + c;
         const std::uint8_t* cbRow = planes[1] + static_cast<std::ptrdiff_t>(strides[1]) * cy;
@@ -323,10 +349,21 @@ void TYccRecipe::MakeRows(const std::uint8_t* const planes[3],
         if (pairs) {
             for (int cx = 0; cx < cw; ++cx)
                 put(cx, pairs[std::size_t{cbRow[cx]} << 8 | crRow[cx]]);
-        } else { // more than 8 bits
-            for (int cx = 0; cx < cw; ++cx)
-                put(cx, Reweigh(reinterpret_cast<const std::uint16_t*>(cbRow)[cx],
-                                reinterpret_cast<const std::uint16_t*>(crRow)[cx]));
+        } else { // more than 8 bits: each pair's shares added, then rounded in vectors
+            const auto* cb = reinterpret_cast<const std::uint16_t*>(cbRow);
+            const auto* cr = reinterpret_cast<const std::uint16_t*>(crRow);
+            for (int cx = 0; cx < cw; ++cx) {
+                const TChromaShare& a = Chroma->FromCb[std::min<int>(cb[cx], maxValue)];
+                const TChromaShare& b = Chroma->FromCr[std::min<int>(cr[cx], maxValue)];
+                cbSum[cx] = a.Cb + b.Cb;
+                crSum[cx] = a.Cr + b.Cr;
+                ySum[cx] = a.Y + b.Y;
+            }
+            for (int cx = 0; cx < cw; ++cx) {
+                cbOut[cx] = ToByte(cbSum[cx]);
+                crOut[cx] = ToByte(crSum[cx]);
+                correction[2 * cx] = correction[2 * cx + 1] = RoundHalfAway(ySum[cx] * 65536.0f);
+            }
         }
         for (int y = cy * 2; y < std::min(firstRow + rows, cy * 2 + 2); ++y) {
             const std::uint8_t* row = planes[0] + static_cast<std::ptrdiff_t>(strides[0]) * y;

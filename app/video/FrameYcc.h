@@ -36,22 +36,26 @@ struct TYccRecipe {
     int Depth = 8;
     bool Bt601 = true;
     TSampleMap LumaMap, ChromaMap;
-    int ChromaFloor = 128;
-    float ChromaScale = 1;
-    // JPEG's chroma from the source's (and its luma's correction), for a
-    // matrix other than BT.601.
-    float YFromCb = 0, YFromCr = 0, CbFromCb = 1, CbFromCr = 0, CrFromCb = 0, CrFromCr = 1;
-    // One chroma sample pair re-weighed: JPEG's Cb and Cr, and the
-    // correction (16.16) of the luma samples that share it.
+    // For a matrix other than BT.601, how each chroma sample pair becomes
+    // JPEG's Cb and Cr and the correction (16.16) of the luma samples that
+    // share it.
     struct TChromaPair {
         std::int32_t LumaCorrection = 0;
         std::uint8_t Cb = 128, Cr = 128;
     };
     TChromaPair Reweigh(int cb, int cr) const;
-    // At 8 bits, every pair worked out once (Reweigh for Cb * 256 + Cr):
-    // a look-up per sample instead of a dozen floating-point steps and a
-    // rounding call. Shared by the band makers of the frames it serves.
-    std::shared_ptr<const std::vector<TChromaPair>> ChromaPairs;
+    // What one source chroma value adds to a pair's Cb (JPEG's 128 with the
+    // source's Cb), Cr and luma correction: the floating-point steps of
+    // every value, done once per colour set-up instead of per sample.
+    struct TChromaShare {
+        float Cb = 0, Cr = 0, Y = 0;
+    };
+    struct TChromaTables {
+        std::vector<TChromaShare> FromCb, FromCr; // by sample value
+        std::vector<TChromaPair> Pairs;           // at 8 bits, Reweigh of every Cb * 256 + Cr
+    };
+    // Shared by the band makers of the frames it serves.
+    std::shared_ptr<const TChromaTables> Chroma;
 
     // Luma rows [firstRow, firstRow + rows) of planes `width` samples wide,
     // and the chroma rows they share, into band; firstRow is even.

@@ -29,11 +29,19 @@ if [ ! -s "$hd709" ]; then
     -bsf:v h264_metadata=matrix_coefficients=1:colour_primaries=1:transfer_characteristics=1 "$hd709.part.mp4" &&
     mv "$hd709.part.mp4" "$hd709" || { echo "same-output.sh: cannot make $hd709" >&2; exit 2; }
 fi
+# Its first 3 s as 10-bit HEVC, tagged BT.709 too.
+hd709x10=$cache/hd1080-hevc10-bt709-3s.mp4
+if [ ! -s "$hd709x10" ]; then
+  ffmpeg -hide_banner -loglevel error -nostdin -y -t 3 -i "$hd" -pix_fmt yuv420p10le -c:v libx265 -preset ultrafast \
+    -x265-params log-level=error:colorprim=bt709:transfer=bt709:colormatrix=bt709 "$hd709x10.part.mp4" &&
+    mv "$hd709x10.part.mp4" "$hd709x10" || { echo "same-output.sh: cannot make $hd709x10" >&2; exit 2; }
+fi
 
 # name | clip | arguments
 cases=(
   "hd-every-jpg|$hd|--start 0 --end 3 --ips 25 --format jpg --quality 80"
   "hd709-every-jpg|$hd709|--start 0 --end 3 --ips 25 --format jpg --quality 80"
+  "hd709x10-every-jpg|$hd709x10|--start 0 --end 3 --ips 25 --format jpg --quality 80"
   "hd709-1s-jpg-lanczos|$hd709|--start 0 --end 6 --ips 1 --format jpg --size 640x360 --filter sharpen"
   "hd-1s-jpg-lanczos|$hd|--start 0 --end 6 --ips 1 --format jpg --size 640x360 --filter sharpen"
   "hd-1s-jpg|$hd|--start 1 --end 21 --ips 1 --format jpg"
