@@ -257,36 +257,35 @@ Bitmap steadyPicture(const std::vector<Bitmap>& pictures, int i)
     const Bitmap& picture = pictures[i];
     const int w = picture.width();
     Bitmap steady(w, picture.height(), 24);
-    const int last = std::min<int>(static_cast<int>(pictures.size()) - 1, i + GifAnimation::kSteadyPictures);
-    // Row by row, over flat arrays, so that the compiler runs the loops
-    // several pixels at a time; a pixel stops adding at the first far colour.
-    std::vector<int> sum(static_cast<std::size_t>(w) * 3), count(w);
-    std::vector<std::uint8_t> open(w);
+    const int following = std::min<int>(static_cast<int>(pictures.size()) - 1 - i, GifAnimation::kSteadyPictures);
+    std::array<const std::uint8_t*, GifAnimation::kSteadyPictures> next{};
     for (int y = 0; y < picture.height(); ++y) {
         const std::uint8_t* p = picture.scanLine(y);
-        for (int x = 0; x < w * 3; ++x)
-            sum[x] = p[x];
-        std::fill(count.begin(), count.end(), 1);
-        std::fill(open.begin(), open.end(), 1);
-        for (int j = i + 1; j <= last; ++j) {
-            const std::uint8_t* q = pictures[j].scanLine(y);
-            for (int x = 0; x < w; ++x) {
-                const int d0 = q[3 * x] - p[3 * x], d1 = q[3 * x + 1] - p[3 * x + 1], d2 = q[3 * x + 2] - p[3 * x + 2];
-                open[x] &= d0 * d0 + d1 * d1 + d2 * d2 <= GifAnimation::kSteadyDistance;
-                const int take = open[x];
-                sum[3 * x] += take * q[3 * x];
-                sum[3 * x + 1] += take * q[3 * x + 1];
-                sum[3 * x + 2] += take * q[3 * x + 2];
-                count[x] += take;
-            }
-        }
-        // The rounded mean by a multiplication: a division per channel would
-        // cost more than all the rest.
+        for (int j = 0; j < following; ++j)
+            next[j] = pictures[i + 1 + j].scanLine(y);
         std::uint8_t* out = steady.scanLine(y);
-        for (int x = 0; x < w; ++x)
-            for (int c = 0; c < 3; ++c)
-                out[3 * x + c] = static_cast<std::uint8_t>(
-                    static_cast<std::uint32_t>(sum[3 * x + c] + count[x] / 2) * kReciprocal[count[x]] >> 16);
+        // Pixel by pixel with the sums in registers: most pixels stop at the
+        // first following picture where the scene moves, or take them all
+        // where it stays, so the branch is mostly guessed right.
+        for (int x = 0; x < w * 3; x += 3) {
+            int blue = p[x], green = p[x + 1], red = p[x + 2], count = 1;
+            for (int j = 0; j < following; ++j) {
+                const std::uint8_t* q = next[j] + x;
+                const int d0 = q[0] - p[x], d1 = q[1] - p[x + 1], d2 = q[2] - p[x + 2];
+                if (d0 * d0 + d1 * d1 + d2 * d2 > GifAnimation::kSteadyDistance)
+                    break;
+                blue += q[0];
+                green += q[1];
+                red += q[2];
+                ++count;
+            }
+            // The rounded mean by a multiplication: a division per channel
+            // would cost more than all the rest.
+            const std::uint32_t reciprocal = kReciprocal[count], half = static_cast<std::uint32_t>(count / 2);
+            out[x] = static_cast<std::uint8_t>((static_cast<std::uint32_t>(blue) + half) * reciprocal >> 16);
+            out[x + 1] = static_cast<std::uint8_t>((static_cast<std::uint32_t>(green) + half) * reciprocal >> 16);
+            out[x + 2] = static_cast<std::uint8_t>((static_cast<std::uint32_t>(red) + half) * reciprocal >> 16);
+        }
     }
     return steady;
 }

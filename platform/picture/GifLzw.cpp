@@ -7,6 +7,11 @@
 
 namespace framory {
 
+namespace {
+// Farther from every 8-bit colour than the largest limit (3 * 255^2).
+constexpr int kNoColour = 4096;
+} // namespace
+
 PixelLatitude::PixelLatitude(const Bitmap& planned,
                              int left,
                              int top,
@@ -17,6 +22,9 @@ PixelLatitude::PixelLatitude(const Bitmap& planned,
                              int slack)
     : m_colourCount(static_cast<int>(std::min<std::size_t>(colours.size(), 256))), m_transparent(transparent)
 {
+    m_red.fill(kNoColour);
+    m_green.fill(kNoColour);
+    m_blue.fill(kNoColour);
     for (int i = 0; i < m_colourCount; ++i) {
         m_red[i] = redOf(colours[i]);
         m_green[i] = greenOf(colours[i]);
@@ -60,52 +68,52 @@ constexpr int kLastCode = 4095;
 // How far up the table a new string's length is made known (see
 // CodeTable::height).
 constexpr int kHeightReach = 8;
+// Every cost, a squared RGB distance (at most 3 * 255^2), fits in this many
+// bits.
+constexpr int kCostBits = 18;
+constexpr int kWorstCost = (1 << kCostBits) - 1;
+static_assert(3 * 255 * 255 <= kWorstCost && (kHeightReach + 1) << kCostBits > 0);
 
 // The strings the codes stand for, as a tree: each code is its parent's
-// string followed by one index.
+// string followed by one index. A code's links sit together in one record:
+// the search for a string's next index reads them child after child.
 class CodeTable {
 public:
     explicit CodeTable(int clearCode) : m_clear(clearCode) { reset(); }
 
     void reset()
     {
-        for (int i = 0; i < m_clear; ++i) {
-            m_firstChild[i] = -1;
-            m_parent[i] = -1;
-            m_suffix[i] = static_cast<std::uint8_t>(i);
-            m_height[i] = 0;
-        }
+        for (int i = 0; i < m_clear; ++i)
+            m_codes[i] = Code{-1, -1, -1, 0, static_cast<std::uint8_t>(i)};
         m_next = m_clear + 2;
     }
     int next() const { return m_next; }
     void define(int parent, std::uint8_t suffix)
     {
         const int code = m_next++;
-        m_firstChild[code] = -1;
-        m_parent[code] = static_cast<std::int16_t>(parent);
-        m_suffix[code] = suffix;
-        m_nextSibling[code] = m_firstChild[parent];
-        m_firstChild[parent] = static_cast<std::int16_t>(code);
-        m_height[code] = 0;
+        m_codes[code] = Code{-1, m_codes[parent].firstChild, static_cast<std::int16_t>(parent), 0, suffix};
+        m_codes[parent].firstChild = static_cast<std::int16_t>(code);
         // Only the nearest ancestors learn of it: long strings would make
         // every definition walk their whole length.
-        for (int up = parent, height = 1; up >= 0 && height <= kHeightReach && m_height[up] < height;
-             up = m_parent[up], ++height)
-            m_height[up] = static_cast<std::int16_t>(height);
+        for (int up = parent, height = 1; up >= 0 && height <= kHeightReach && m_codes[up].height < height;
+             up = m_codes[up].parent, ++height)
+            m_codes[up].height = static_cast<std::int16_t>(height);
     }
     // How many indices the longest string that begins with this code's adds
     // to it, as far as kHeightReach.
-    int height(int code) const { return m_height[code]; }
-    int firstChild(int code) const { return m_firstChild[code]; }
-    int nextSibling(int code) const { return m_nextSibling[code]; }
-    int parent(int code) const { return m_parent[code]; }
-    std::uint8_t suffix(int code) const { return m_suffix[code]; }
+    int height(int code) const { return m_codes[code].height; }
+    int firstChild(int code) const { return m_codes[code].firstChild; }
+    int nextSibling(int code) const { return m_codes[code].nextSibling; }
+    std::uint8_t suffix(int code) const { return m_codes[code].suffix; }
 
 private:
+    struct Code {
+        std::int16_t firstChild, nextSibling, parent, height;
+        std::uint8_t suffix;
+    };
     int m_clear;
     int m_next = 0;
-    std::array<std::int16_t, kMaxCodes> m_firstChild{}, m_nextSibling{}, m_parent{}, m_height{};
-    std::array<std::uint8_t, kMaxCodes> m_suffix{};
+    std::array<Code, kMaxCodes> m_codes{};
 };
 
 // Codes of growing width, least significant bit first, as GIF packs them.
@@ -134,14 +142,20 @@ private:
     int m_count = 0;
 };
 
+// Exact compression: a pixel shows its own index only. The pixels it reads
+// are the ones the compressor writes back, with the same values.
 struct Exact {
+    struct Pixel {
+        int index;
+        int cost(int other) const { return other == index ? 0 : -1; }
+    };
     const std::vector<std::uint8_t>& pixels;
-    int cost(std::size_t pos, int index) const { return pixels[pos] == index ? 0 : -1; }
+    Pixel pixel(std::size_t pos) const { return Pixel{pixels[pos]}; }
 };
 
 struct Latitude {
     const PixelLatitude& latitude;
-    int cost(std::size_t pos, int index) const { return latitude.cost(pos, index); }
+    PixelLatitude::Pixel pixel(std::size_t pos) const { return latitude.pixel(pos); }
 };
 
 struct Match {
@@ -154,28 +168,31 @@ struct Match {
 // with the acceptable index whose strings reach farthest, of those the
 // closest to the picture. Following one string only keeps the search as
 // cheap as exact compression's; following every acceptable one finds
-// strings hardly longer.
+// strings hardly longer. The pixels the string covers become the indices it
+// stands for.
 template <typename Costs>
-Match longMatch(const CodeTable& table, const std::vector<std::uint8_t>& pixels, std::size_t pos, const Costs& costs)
+Match longMatch(const CodeTable& table, std::vector<std::uint8_t>& pixels, std::size_t pos, const Costs& costs)
 {
     Match at{pixels[pos], 1};
     const std::size_t left = pixels.size() - pos;
     while (static_cast<std::size_t>(at.length) < left) {
         const std::size_t next = pos + static_cast<std::size_t>(at.length);
-        int chosen = -1, chosenHeight = -1, chosenCost = 0;
+        const auto pixel = costs.pixel(next);
+        // Reach and closeness in one number, so that the choice takes no
+        // branch the processor would guess wrong; of equals the first met
+        // stays.
+        int chosen = -1, chosenRank = -1;
         for (int child = table.firstChild(at.code); child >= 0; child = table.nextSibling(child)) {
-            const int height = table.height(child);
-            if (height < chosenHeight)
-                continue;
-            const int cost = costs.cost(next, table.suffix(child));
-            if (cost < 0 || (height == chosenHeight && cost >= chosenCost))
-                continue;
-            chosen = child;
-            chosenHeight = height;
-            chosenCost = cost;
+            const int cost = pixel.cost(table.suffix(child));
+            const int rank = cost < 0 ? -1 : table.height(child) << kCostBits | (kWorstCost - cost);
+            if (rank > chosenRank) {
+                chosen = child;
+                chosenRank = rank;
+            }
         }
         if (chosen < 0)
             break;
+        pixels[next] = table.suffix(chosen);
         at = Match{chosen, at.length + 1};
     }
     return at;
@@ -192,10 +209,6 @@ std::vector<std::uint8_t> compressPixels(std::vector<std::uint8_t>& pixels, int 
     std::size_t pos = 0;
     while (pos < pixels.size()) {
         const Match match = longMatch(table, pixels, pos, costs);
-        // The pixels become what the code stands for.
-        int code = match.code;
-        for (std::size_t k = static_cast<std::size_t>(match.length); k-- > 0; code = table.parent(code))
-            pixels[pos + k] = table.suffix(code);
         packer.put(match.code, width);
         pos += static_cast<std::size_t>(match.length);
         // The decoder widens its codes once its next code no longer fits.
@@ -242,8 +255,7 @@ std::vector<std::uint8_t> compressLzw(Bitmap& indices, int codeSize, const Pixel
             pos += static_cast<std::size_t>(indices.width());
         }
     } else {
-        const std::vector<std::uint8_t> planned = pixels;
-        codes = compressPixels(pixels, codeSize, Exact{planned});
+        codes = compressPixels(pixels, codeSize, Exact{pixels});
     }
     return codes;
 }

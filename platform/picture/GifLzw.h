@@ -35,25 +35,50 @@ public:
                   int transparent,
                   int slack);
 
-    // The squared RGB distance from the picture of the colour that `index`
-    // shows at the frame's pixel `pos` (row by row), or -1 when it may not
-    // stand there.
-    int cost(std::size_t pos, int index) const
+    // What one pixel may show, read once for all the indices a string may
+    // go on with there.
+    class Pixel {
+    public:
+        // The squared RGB distance from the picture of the colour that
+        // `index` shows here, or -1 when it may not stand here.
+        int cost(int index) const
+        {
+            if (index == m_latitude.m_transparent)
+                return m_transparentCost;
+            const int dr = m_red - m_latitude.m_red[index], dg = m_green - m_latitude.m_green[index],
+                      db = m_blue - m_latitude.m_blue[index];
+            const int d = dr * dr + dg * dg + db * db;
+            return d <= m_limit ? d : -1;
+        }
+
+    private:
+        friend class PixelLatitude;
+        Pixel(const PixelLatitude& latitude, const std::uint8_t* rgb, int limit, int transparentCost)
+            : m_latitude(latitude),
+              m_red(rgb[0]),
+              m_green(rgb[1]),
+              m_blue(rgb[2]),
+              m_limit(limit),
+              m_transparentCost(transparentCost)
+        {
+        }
+        const PixelLatitude& m_latitude;
+        int m_red, m_green, m_blue, m_limit, m_transparentCost;
+    };
+
+    // The frame's pixel `pos` (row by row).
+    Pixel pixel(std::size_t pos) const
     {
-        if (index == m_transparent)
-            return m_transparentCost[pos];
-        if (index >= m_colourCount)
-            return -1;
-        const std::uint8_t* t = &m_target[pos * 3];
-        const int dr = t[0] - m_red[index], dg = t[1] - m_green[index], db = t[2] - m_blue[index];
-        const int d = dr * dr + dg * dg + db * db;
-        return d <= m_limit[pos] ? d : -1;
+        return Pixel(*this, &m_target[pos * 3], m_limit[pos], m_transparentCost[pos]);
     }
+    int cost(std::size_t pos, int index) const { return pixel(pos).cost(index); }
 
 private:
     std::vector<std::uint8_t> m_target; // the picture's colour per pixel, red, green, blue
     std::vector<int> m_limit;           // the farthest a pixel's colour may lie
     std::vector<int> m_transparentCost; // the colour on screen, or -1 where it may not stay
+    // Indices past the palette's colours lie farther from every colour than
+    // any limit, so the distance alone turns them away.
     std::array<int, 256> m_red{}, m_green{}, m_blue{};
     int m_colourCount = 0;
     int m_transparent = -1;
