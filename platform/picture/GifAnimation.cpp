@@ -110,15 +110,19 @@ GifFrame optimisedFrame(const Bitmap& full, const Bitmap* previous, int transpar
     const int w = full.width(), h = full.height();
     int left = w, right = -1, top = h, bottom = -1;
     for (int y = 0; y < h; ++y) {
+        // A row's first and last change are all the rectangle needs of it.
         const std::uint8_t* a = full.scanLine(y);
         const std::uint8_t* b = previous->scanLine(y);
-        for (int x = 0; x < w; ++x)
-            if (a[x] != b[x]) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
+        const int first = static_cast<int>(std::mismatch(a, a + w, b).first - a);
+        if (first == w)
+            continue;
+        int last = w - 1;
+        while (a[last] == b[last])
+            --last;
+        left = std::min(left, first);
+        right = std::max(right, last);
+        top = std::min(top, y);
+        bottom = y;
     }
     if (right < 0) { // nothing changed: one transparent pixel keeps the timing
         frame.indices = Bitmap(1, 1, 8);
@@ -157,18 +161,24 @@ void keepShownWhereClose(Bitmap& mapped,
                          const std::vector<PaletteEntry>& palette,
                          int slack)
 {
+    std::array<int, 256> red{}, green{}, blue{};
+    for (std::size_t i = 0; i < std::min<std::size_t>(palette.size(), 256); ++i) {
+        red[i] = redOf(palette[i]);
+        green[i] = greenOf(palette[i]);
+        blue[i] = blueOf(palette[i]);
+    }
     const auto distance = [&](const std::uint8_t* p, int index) {
-        const PaletteEntry c = palette[index];
-        const int db = p[0] - blueOf(c), dg = p[1] - greenOf(c), dr = p[2] - redOf(c);
+        const int db = p[0] - blue[index], dg = p[1] - green[index], dr = p[2] - red[index];
         return db * db + dg * dg + dr * dr;
     };
+    // Both distances for every pixel and a select: whether a grainy pixel
+    // changed is a branch the processor guesses wrong half of the time.
     for (int y = 0; y < mapped.height(); ++y) {
         std::uint8_t* m = mapped.scanLine(y);
         const std::uint8_t* s = shown.scanLine(y);
         const std::uint8_t* p = picture.scanLine(y);
         for (int x = 0; x < mapped.width(); ++x, p += 3)
-            if (m[x] != s[x] && distance(p, s[x]) <= std::max(distance(p, m[x]), slack))
-                m[x] = s[x];
+            m[x] = distance(p, s[x]) <= std::max(distance(p, m[x]), slack) ? s[x] : m[x];
     }
 }
 
@@ -198,8 +208,7 @@ void drawOnScreen(Bitmap& screen, const GifFrame& frame)
         const std::uint8_t* from = frame.indices.scanLine(y);
         std::uint8_t* to = screen.scanLine(frame.top + y) + frame.left;
         for (int x = 0; x < frame.indices.width(); ++x)
-            if (from[x] != frame.transparentIndex)
-                to[x] = from[x];
+            to[x] = from[x] != frame.transparentIndex ? from[x] : to[x];
     }
 }
 
