@@ -35,26 +35,21 @@ PixelLatitude::PixelLatitude(const Bitmap& planned,
         return dr * dr + dg * dg + db * db;
     };
     const std::size_t count = static_cast<std::size_t>(planned.width()) * planned.height();
-    m_target.resize(count * 3);
-    m_limit.resize(count);
-    m_transparentCost.assign(count, -1);
+    m_targets = std::make_unique_for_overwrite<Pixel::Target[]>(count);
     std::size_t pos = 0;
     for (int y = 0; y < planned.height(); ++y) {
         const std::uint8_t* want = planned.scanLine(y);
         const std::uint8_t* bgr = picture.scanLine(top + y) + static_cast<std::size_t>(left) * 3;
         const std::uint8_t* under = shown ? shown->scanLine(top + y) + left : nullptr;
         for (int x = 0; x < planned.width(); ++x, ++pos, bgr += 3) {
-            m_target[pos * 3] = bgr[2];
-            m_target[pos * 3 + 1] = bgr[1];
-            m_target[pos * 3 + 2] = bgr[0];
             const int shownDistance = under && under[x] < m_colourCount ? distance(bgr, under[x]) : -1;
             // The planned index always stays possible, so the limit is at least its own distance.
             const int plannedDistance = want[x] == transparent    ? shownDistance
                                         : want[x] < m_colourCount ? distance(bgr, want[x])
                                                                   : -1;
-            m_limit[pos] = std::max(slack, plannedDistance);
-            if (shownDistance >= 0 && shownDistance <= m_limit[pos])
-                m_transparentCost[pos] = shownDistance;
+            const int limit = std::max(slack, plannedDistance);
+            m_targets[pos] = Pixel::Target{bgr[2], bgr[1], bgr[0], limit,
+                                           shownDistance >= 0 && shownDistance <= limit ? shownDistance : -1};
         }
     }
 }

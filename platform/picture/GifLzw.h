@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace framory {
@@ -53,13 +54,18 @@ public:
 
     private:
         friend class PixelLatitude;
-        Pixel(const PixelLatitude& latitude, const std::uint8_t* rgb, int limit, int transparentCost)
+        struct Target {
+            std::uint8_t red, green, blue;
+            int limit;           // the farthest the pixel's colour may lie
+            int transparentCost; // the colour on screen, or -1 where it may not stay
+        };
+        Pixel(const PixelLatitude& latitude, const Target& target)
             : m_latitude(latitude),
-              m_red(rgb[0]),
-              m_green(rgb[1]),
-              m_blue(rgb[2]),
-              m_limit(limit),
-              m_transparentCost(transparentCost)
+              m_red(target.red),
+              m_green(target.green),
+              m_blue(target.blue),
+              m_limit(target.limit),
+              m_transparentCost(target.transparentCost)
         {
         }
         const PixelLatitude& m_latitude;
@@ -67,16 +73,12 @@ public:
     };
 
     // The frame's pixel `pos` (row by row).
-    Pixel pixel(std::size_t pos) const
-    {
-        return Pixel(*this, &m_target[pos * 3], m_limit[pos], m_transparentCost[pos]);
-    }
+    Pixel pixel(std::size_t pos) const { return Pixel(*this, m_targets[pos]); }
     int cost(std::size_t pos, int index) const { return pixel(pos).cost(index); }
 
 private:
-    std::vector<std::uint8_t> m_target; // the picture's colour per pixel, red, green, blue
-    std::vector<int> m_limit;           // the farthest a pixel's colour may lie
-    std::vector<int> m_transparentCost; // the colour on screen, or -1 where it may not stay
+    // Each pixel's record in one place: the compressor reads them in order.
+    std::unique_ptr<Pixel::Target[]> m_targets;
     // Indices past the palette's colours lie farther from every colour than
     // any limit, so the distance alone turns them away.
     std::array<int, 256> m_red{}, m_green{}, m_blue{};
