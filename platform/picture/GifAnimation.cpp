@@ -154,12 +154,14 @@ GifFrame optimisedFrame(const Bitmap& full, const Bitmap* previous, int transpar
 // frame to frame would otherwise redraw nearly every pixel of every frame. A
 // pixel keeps the shown entry while it lies within `slack` (squared RGB
 // distance) of the picture's colour or no farther than the frame's own entry,
-// so no pixel ever drifts farther from its picture than that.
+// so no pixel ever drifts farther from its picture than that. The distances
+// measured go to `distances`, for the frame's latitude.
 void keepShownWhereClose(Bitmap& mapped,
                          const Bitmap& picture,
                          const Bitmap& shown,
                          const std::vector<PaletteEntry>& palette,
-                         int slack)
+                         int slack,
+                         ScreenDistances& distances)
 {
     std::array<int, 256> red{}, green{}, blue{};
     for (std::size_t i = 0; i < std::min<std::size_t>(palette.size(), 256); ++i) {
@@ -171,31 +173,44 @@ void keepShownWhereClose(Bitmap& mapped,
         const int db = p[0] - blue[index], dg = p[1] - green[index], dr = p[2] - red[index];
         return db * db + dg * dg + dr * dr;
     };
+    const std::size_t count = static_cast<std::size_t>(mapped.width()) * mapped.height();
+    distances.width = mapped.width();
+    distances.shown.resize(count);
+    distances.planned.resize(count);
+    int* shownDistance = distances.shown.data();
+    int* plannedDistance = distances.planned.data();
     // Both distances for every pixel and a select: whether a grainy pixel
     // changed is a branch the processor guesses wrong half of the time.
     for (int y = 0; y < mapped.height(); ++y) {
         std::uint8_t* m = mapped.scanLine(y);
         const std::uint8_t* s = shown.scanLine(y);
         const std::uint8_t* p = picture.scanLine(y);
-        for (int x = 0; x < mapped.width(); ++x, p += 3)
-            m[x] = distance(p, s[x]) <= std::max(distance(p, m[x]), slack) ? s[x] : m[x];
+        for (int x = 0; x < mapped.width(); ++x, p += 3) {
+            const int toShown = distance(p, s[x]), toMapped = distance(p, m[x]);
+            const bool keep = toShown <= std::max(toMapped, slack);
+            m[x] = keep ? s[x] : m[x];
+            *shownDistance++ = toShown;
+            *plannedDistance++ = keep ? toShown : toMapped;
+        }
     }
 }
 
 // The frame's pixels compressed with latitude: where another index, or the
 // colour on screen, lies within `slack` of the picture (or no farther than
 // the planned index), the compressor may take it to let a code stand for a
-// longer string. The frame's indices become what the file shows.
+// longer string. The frame's indices become what the file shows. `known`:
+// the distances keepShownWhereClose measured, for a frame over the screen.
 void compressWithLatitude(GifFrame& frame,
                           const Bitmap& picture,
                           const Bitmap* shown,
                           const std::vector<PaletteEntry>& colours,
                           int transparent,
                           int slack,
-                          int codeSize)
+                          int codeSize,
+                          const ScreenDistances* known)
 {
     const PixelLatitude latitude(frame.indices, frame.left, frame.top, picture, shown, colours,
-                                 shown ? transparent : -1, slack);
+                                 shown ? transparent : -1, slack, known);
     frame.lzw = compressLzw(frame.indices, codeSize, &latitude);
     if (shown)
         frame.transparentIndex = transparent; // the compressor may have let the screen show through anywhere
@@ -472,18 +487,19 @@ SaveResult GifAnimation::saveSharedPalette(const std::string& path)
         GifStream writer(temp, m_width, m_height, table);
         ParallelRemap mapping(*shared, pictures);
         const int count = frameCount();
-        Bitmap shown; // the indices on screen
+        Bitmap shown;              // the indices on screen
+        ScreenDistances distances; // of the picture to the screen and to the frame, kept from frame to frame
         const std::vector<PaletteEntry> colours(table.begin(), table.begin() + transparent);
         for (int i = 0; i < count; ++i) {
             Bitmap current = mapping.take(i);
             const Bitmap target = mapping.takeSteady(i); // what the frame stands for
             if (i > 0) {
-                keepShownWhereClose(current, target, shown, table, kKeepShownDistance);
+                keepShownWhereClose(current, target, shown, table, kKeepShownDistance, distances);
                 pictures[i - 1] = Bitmap{}; // no longer needed
             }
             GifFrame frame = optimisedFrame(current, i == 0 ? nullptr : &shown, transparent);
             compressWithLatitude(frame, target, i == 0 ? nullptr : &shown, colours, transparent,
-                                 kLossyCompressionDistance, writer.codeSize());
+                                 kLossyCompressionDistance, writer.codeSize(), i == 0 ? nullptr : &distances);
             frame.delayHundredths = m_frames[i].delay;
             frame.graphicControl = true;
             frame.loopExtension = i == 0;

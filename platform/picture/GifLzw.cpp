@@ -19,7 +19,8 @@ PixelLatitude::PixelLatitude(const Bitmap& planned,
                              const Bitmap* shown,
                              const std::vector<PaletteEntry>& colours,
                              int transparent,
-                             int slack)
+                             int slack,
+                             const ScreenDistances* known)
     : m_colourCount(static_cast<int>(std::min<std::size_t>(colours.size(), 256))), m_transparent(transparent)
 {
     m_red.fill(kNoColour);
@@ -41,12 +42,19 @@ PixelLatitude::PixelLatitude(const Bitmap& planned,
         const std::uint8_t* want = planned.scanLine(y);
         const std::uint8_t* bgr = picture.scanLine(top + y) + static_cast<std::size_t>(left) * 3;
         const std::uint8_t* under = shown ? shown->scanLine(top + y) + left : nullptr;
+        const std::size_t screenPos = known ? static_cast<std::size_t>(top + y) * known->width + left : 0;
         for (int x = 0; x < planned.width(); ++x, ++pos, bgr += 3) {
-            const int shownDistance = under && under[x] < m_colourCount ? distance(bgr, under[x]) : -1;
+            int shownDistance, plannedDistance;
+            if (known) {
+                shownDistance = known->shown[screenPos + x];
+                plannedDistance = known->planned[screenPos + x];
+            } else {
+                shownDistance = under && under[x] < m_colourCount ? distance(bgr, under[x]) : -1;
+                plannedDistance = want[x] == transparent    ? shownDistance
+                                  : want[x] < m_colourCount ? distance(bgr, want[x])
+                                                            : -1;
+            }
             // The planned index always stays possible, so the limit is at least its own distance.
-            const int plannedDistance = want[x] == transparent    ? shownDistance
-                                        : want[x] < m_colourCount ? distance(bgr, want[x])
-                                                                  : -1;
             const int limit = std::max(slack, plannedDistance);
             m_targets[pos] = Pixel::Target{bgr[2], bgr[1], bgr[0], limit,
                                            shownDistance >= 0 && shownDistance <= limit ? shownDistance : -1};

@@ -16,6 +16,15 @@
 
 namespace framory {
 
+// The squared RGB distances from the picture, pixel by pixel over the whole
+// screen (row by row), of the colour on screen and of the frame's planned
+// colour there (for a pixel planned transparent, the one on screen), for a
+// caller that has measured them already.
+struct ScreenDistances {
+    int width = 0;
+    std::vector<int> shown, planned;
+};
+
 // What each pixel of a frame may show instead of its planned index. A pixel
 // may show an index whose colour lies within `slack` (squared RGB distance)
 // of the picture's colour there, or no farther than the planned index's
@@ -26,7 +35,9 @@ public:
     // `picture`: the 24-bit picture of the whole screen the frame stands
     // for; `shown`: the indices on the screen before the frame, or nullptr
     // for the first frame (nothing to show through, so no transparency);
-    // `colours`: the palette's colours, without the transparent index.
+    // `colours`: the palette's colours, without the transparent index;
+    // `known`: the distances, when measured already (every index on screen
+    // is then one of `colours`).
     PixelLatitude(const Bitmap& planned,
                   int left,
                   int top,
@@ -34,7 +45,8 @@ public:
                   const Bitmap* shown,
                   const std::vector<PaletteEntry>& colours,
                   int transparent,
-                  int slack);
+                  int slack,
+                  const ScreenDistances* known = nullptr);
 
     // What one pixel may show, read once for all the indices a string may
     // go on with there.
