@@ -510,9 +510,16 @@ Bitmap mapInRuns(NearestColour& nearest, const Bitmap& pic, const std::vector<Pa
     for (int y = 0; y < pic.height(); ++y) {
         const std::uint8_t* p = pic.scanLine(y);
         std::uint8_t* o = out.scanLine(y);
-        int run = -1;
+        int run = -1, best = -1;
+        std::uint32_t bestOf = UINT32_MAX; // the colour `best` was found for, none yet
         for (int x = 0; x < pic.width(); ++x, p += 3) {
-            const int best = nearest(p[2], p[1], p[0]);
+            // A colour like the pixel before's needs no search: flat areas
+            // and dark borders are runs of one colour.
+            const std::uint32_t colour = static_cast<std::uint32_t>(p[0]) | p[1] << 8 | p[2] << 16;
+            if (colour != bestOf) {
+                best = nearest(p[2], p[1], p[0]);
+                bestOf = colour;
+            }
             if (run < 0 || distance(p, run) > distance(p, best) + slack)
                 run = best;
             o[x] = static_cast<std::uint8_t>(run);
