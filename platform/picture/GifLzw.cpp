@@ -239,16 +239,17 @@ std::vector<std::uint8_t> compressLzw(Bitmap& indices, int codeSize, const Pixel
         throw std::invalid_argument("a GIF code size is 2 to 8 bits");
     if (indices.bitsPerPixel() != 8 || indices.isEmpty())
         throw std::invalid_argument("LZW compresses 8-bit indices");
-    std::vector<std::uint8_t> pixels;
-    pixels.reserve(static_cast<std::size_t>(indices.width()) * indices.height());
+    const std::size_t width = static_cast<std::size_t>(indices.width());
+    std::vector<std::uint8_t> pixels(width * indices.height());
+    std::uint8_t allBits = 0; // every bit any index sets
     for (int y = 0; y < indices.height(); ++y) {
         const std::uint8_t* row = indices.scanLine(y);
-        for (int x = 0; x < indices.width(); ++x) {
-            if (row[x] >> codeSize)
-                throw std::invalid_argument("an index does not fit the GIF code size");
-            pixels.push_back(row[x]);
-        }
+        for (std::size_t x = 0; x < width; ++x)
+            allBits |= row[x];
+        std::copy_n(row, width, pixels.begin() + static_cast<std::ptrdiff_t>(y * width));
     }
+    if (allBits >> codeSize)
+        throw std::invalid_argument("an index does not fit the GIF code size");
     std::vector<std::uint8_t> codes;
     if (latitude) {
         codes = compressPixels(pixels, codeSize, Latitude{*latitude});

@@ -204,6 +204,10 @@ TEST(PictureGifAnimation, CompressedFramesDecodeToTheirPixels)
         EXPECT_EQ(rowsOf(frame.indices), pixels) << "exact compression changed the pixels";
         EXPECT_EQ(decodedIndices(dir + "/exact.gif", c.codeSize, frame), pixels);
     }
+    // An index past the code size, even the last one of a frame, is refused.
+    Bitmap tooWide(5, 3, 8);
+    tooWide.scanLine(2)[4] = 4;
+    EXPECT_THROW(compressLzw(tooWide, 2), std::invalid_argument);
 }
 
 // With latitude the compressor may change pixels, and the decoder must find
