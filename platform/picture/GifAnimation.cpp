@@ -110,15 +110,19 @@ GifFrame optimisedFrame(const Bitmap& full, const Bitmap* previous, int transpar
     const int w = full.width(), h = full.height();
     int left = w, right = -1, top = h, bottom = -1;
     for (int y = 0; y < h; ++y) {
+        // A row's first and last change are all the rectangle needs of it.
         const std::uint8_t* a = full.scanLine(y);
         const std::uint8_t* b = previous->scanLine(y);
-        for (int x = 0; x < w; ++x)
-            if (a[x] != b[x]) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
+        const int first = static_cast<int>(std::mismatch(a, a + w, b).first - a);
+        if (first == w)
+            continue;
+        int last = w - 1;
+        while (a[last] == b[last])
+            --last;
+        left = std::min(left, first);
+        right = std::max(right, last);
+        top = std::min(top, y);
+        bottom = y;
     }
     if (right < 0) { // nothing changed: one transparent pixel keeps the timing
         frame.indices = Bitmap(1, 1, 8);
@@ -150,42 +154,63 @@ GifFrame optimisedFrame(const Bitmap& full, const Bitmap* previous, int transpar
 // frame to frame would otherwise redraw nearly every pixel of every frame. A
 // pixel keeps the shown entry while it lies within `slack` (squared RGB
 // distance) of the picture's colour or no farther than the frame's own entry,
-// so no pixel ever drifts farther from its picture than that.
+// so no pixel ever drifts farther from its picture than that. The distances
+// measured go to `distances`, for the frame's latitude.
 void keepShownWhereClose(Bitmap& mapped,
                          const Bitmap& picture,
                          const Bitmap& shown,
                          const std::vector<PaletteEntry>& palette,
-                         int slack)
+                         int slack,
+                         ScreenDistances& distances)
 {
+    std::array<int, 256> red{}, green{}, blue{};
+    for (std::size_t i = 0; i < std::min<std::size_t>(palette.size(), 256); ++i) {
+        red[i] = redOf(palette[i]);
+        green[i] = greenOf(palette[i]);
+        blue[i] = blueOf(palette[i]);
+    }
     const auto distance = [&](const std::uint8_t* p, int index) {
-        const PaletteEntry c = palette[index];
-        const int db = p[0] - blueOf(c), dg = p[1] - greenOf(c), dr = p[2] - redOf(c);
+        const int db = p[0] - blue[index], dg = p[1] - green[index], dr = p[2] - red[index];
         return db * db + dg * dg + dr * dr;
     };
+    const std::size_t count = static_cast<std::size_t>(mapped.width()) * mapped.height();
+    distances.width = mapped.width();
+    distances.shown.resize(count);
+    distances.planned.resize(count);
+    int* shownDistance = distances.shown.data();
+    int* plannedDistance = distances.planned.data();
+    // Both distances for every pixel and a select: whether a grainy pixel
+    // changed is a branch the processor guesses wrong half of the time.
     for (int y = 0; y < mapped.height(); ++y) {
         std::uint8_t* m = mapped.scanLine(y);
         const std::uint8_t* s = shown.scanLine(y);
         const std::uint8_t* p = picture.scanLine(y);
-        for (int x = 0; x < mapped.width(); ++x, p += 3)
-            if (m[x] != s[x] && distance(p, s[x]) <= std::max(distance(p, m[x]), slack))
-                m[x] = s[x];
+        for (int x = 0; x < mapped.width(); ++x, p += 3) {
+            const int toShown = distance(p, s[x]), toMapped = distance(p, m[x]);
+            const bool keep = toShown <= std::max(toMapped, slack);
+            m[x] = keep ? s[x] : m[x];
+            *shownDistance++ = toShown;
+            *plannedDistance++ = keep ? toShown : toMapped;
+        }
     }
 }
 
 // The frame's pixels compressed with latitude: where another index, or the
 // colour on screen, lies within `slack` of the picture (or no farther than
 // the planned index), the compressor may take it to let a code stand for a
-// longer string. The frame's indices become what the file shows.
+// longer string. The frame's indices become what the file shows. `known`:
+// the distances keepShownWhereClose measured, for a frame over the screen.
 void compressWithLatitude(GifFrame& frame,
                           const Bitmap& picture,
                           const Bitmap* shown,
                           const std::vector<PaletteEntry>& colours,
                           int transparent,
                           int slack,
-                          int codeSize)
+                          int codeSize,
+                          const ScreenDistances* known)
 {
     const PixelLatitude latitude(frame.indices, frame.left, frame.top, picture, shown, colours,
-                                 shown ? transparent : -1, slack);
+                                 shown ? transparent : -1, slack, known);
     frame.lzw = compressLzw(frame.indices, codeSize, &latitude);
     if (shown)
         frame.transparentIndex = transparent; // the compressor may have let the screen show through anywhere
@@ -198,8 +223,7 @@ void drawOnScreen(Bitmap& screen, const GifFrame& frame)
         const std::uint8_t* from = frame.indices.scanLine(y);
         std::uint8_t* to = screen.scanLine(frame.top + y) + frame.left;
         for (int x = 0; x < frame.indices.width(); ++x)
-            if (from[x] != frame.transparentIndex)
-                to[x] = from[x];
+            to[x] = from[x] != frame.transparentIndex ? from[x] : to[x];
     }
 }
 
@@ -257,36 +281,35 @@ Bitmap steadyPicture(const std::vector<Bitmap>& pictures, int i)
     const Bitmap& picture = pictures[i];
     const int w = picture.width();
     Bitmap steady(w, picture.height(), 24);
-    const int last = std::min<int>(static_cast<int>(pictures.size()) - 1, i + GifAnimation::kSteadyPictures);
-    // Row by row, over flat arrays, so that the compiler runs the loops
-    // several pixels at a time; a pixel stops adding at the first far colour.
-    std::vector<int> sum(static_cast<std::size_t>(w) * 3), count(w);
-    std::vector<std::uint8_t> open(w);
+    const int following = std::min<int>(static_cast<int>(pictures.size()) - 1 - i, GifAnimation::kSteadyPictures);
+    std::array<const std::uint8_t*, GifAnimation::kSteadyPictures> next{};
     for (int y = 0; y < picture.height(); ++y) {
         const std::uint8_t* p = picture.scanLine(y);
-        for (int x = 0; x < w * 3; ++x)
-            sum[x] = p[x];
-        std::fill(count.begin(), count.end(), 1);
-        std::fill(open.begin(), open.end(), 1);
-        for (int j = i + 1; j <= last; ++j) {
-            const std::uint8_t* q = pictures[j].scanLine(y);
-            for (int x = 0; x < w; ++x) {
-                const int d0 = q[3 * x] - p[3 * x], d1 = q[3 * x + 1] - p[3 * x + 1], d2 = q[3 * x + 2] - p[3 * x + 2];
-                open[x] &= d0 * d0 + d1 * d1 + d2 * d2 <= GifAnimation::kSteadyDistance;
-                const int take = open[x];
-                sum[3 * x] += take * q[3 * x];
-                sum[3 * x + 1] += take * q[3 * x + 1];
-                sum[3 * x + 2] += take * q[3 * x + 2];
-                count[x] += take;
-            }
-        }
-        // The rounded mean by a multiplication: a division per channel would
-        // cost more than all the rest.
+        for (int j = 0; j < following; ++j)
+            next[j] = pictures[i + 1 + j].scanLine(y);
         std::uint8_t* out = steady.scanLine(y);
-        for (int x = 0; x < w; ++x)
-            for (int c = 0; c < 3; ++c)
-                out[3 * x + c] = static_cast<std::uint8_t>(
-                    static_cast<std::uint32_t>(sum[3 * x + c] + count[x] / 2) * kReciprocal[count[x]] >> 16);
+        // Pixel by pixel with the sums in registers: most pixels stop at the
+        // first following picture where the scene moves, or take them all
+        // where it stays, so the branch is mostly guessed right.
+        for (int x = 0; x < w * 3; x += 3) {
+            int blue = p[x], green = p[x + 1], red = p[x + 2], count = 1;
+            for (int j = 0; j < following; ++j) {
+                const std::uint8_t* q = next[j] + x;
+                const int d0 = q[0] - p[x], d1 = q[1] - p[x + 1], d2 = q[2] - p[x + 2];
+                if (d0 * d0 + d1 * d1 + d2 * d2 > GifAnimation::kSteadyDistance)
+                    break;
+                blue += q[0];
+                green += q[1];
+                red += q[2];
+                ++count;
+            }
+            // The rounded mean by a multiplication: a division per channel
+            // would cost more than all the rest.
+            const std::uint32_t reciprocal = kReciprocal[count], half = static_cast<std::uint32_t>(count / 2);
+            out[x] = static_cast<std::uint8_t>((static_cast<std::uint32_t>(blue) + half) * reciprocal >> 16);
+            out[x + 1] = static_cast<std::uint8_t>((static_cast<std::uint32_t>(green) + half) * reciprocal >> 16);
+            out[x + 2] = static_cast<std::uint8_t>((static_cast<std::uint32_t>(red) + half) * reciprocal >> 16);
+        }
     }
     return steady;
 }
@@ -464,18 +487,19 @@ SaveResult GifAnimation::saveSharedPalette(const std::string& path)
         GifStream writer(temp, m_width, m_height, table);
         ParallelRemap mapping(*shared, pictures);
         const int count = frameCount();
-        Bitmap shown; // the indices on screen
+        Bitmap shown;              // the indices on screen
+        ScreenDistances distances; // of the picture to the screen and to the frame, kept from frame to frame
         const std::vector<PaletteEntry> colours(table.begin(), table.begin() + transparent);
         for (int i = 0; i < count; ++i) {
             Bitmap current = mapping.take(i);
             const Bitmap target = mapping.takeSteady(i); // what the frame stands for
             if (i > 0) {
-                keepShownWhereClose(current, target, shown, table, kKeepShownDistance);
+                keepShownWhereClose(current, target, shown, table, kKeepShownDistance, distances);
                 pictures[i - 1] = Bitmap{}; // no longer needed
             }
             GifFrame frame = optimisedFrame(current, i == 0 ? nullptr : &shown, transparent);
             compressWithLatitude(frame, target, i == 0 ? nullptr : &shown, colours, transparent,
-                                 kLossyCompressionDistance, writer.codeSize());
+                                 kLossyCompressionDistance, writer.codeSize(), i == 0 ? nullptr : &distances);
             frame.delayHundredths = m_frames[i].delay;
             frame.graphicControl = true;
             frame.loopExtension = i == 0;

@@ -7,6 +7,11 @@
 
 namespace framory {
 
+namespace {
+// Farther from every 8-bit colour than the largest limit (3 * 255^2).
+constexpr int kNoColour = 4096;
+} // namespace
+
 PixelLatitude::PixelLatitude(const Bitmap& planned,
                              int left,
                              int top,
@@ -14,9 +19,13 @@ PixelLatitude::PixelLatitude(const Bitmap& planned,
                              const Bitmap* shown,
                              const std::vector<PaletteEntry>& colours,
                              int transparent,
-                             int slack)
+                             int slack,
+                             const ScreenDistances* known)
     : m_colourCount(static_cast<int>(std::min<std::size_t>(colours.size(), 256))), m_transparent(transparent)
 {
+    m_red.fill(kNoColour);
+    m_green.fill(kNoColour);
+    m_blue.fill(kNoColour);
     for (int i = 0; i < m_colourCount; ++i) {
         m_red[i] = redOf(colours[i]);
         m_green[i] = greenOf(colours[i]);
@@ -27,26 +36,28 @@ PixelLatitude::PixelLatitude(const Bitmap& planned,
         return dr * dr + dg * dg + db * db;
     };
     const std::size_t count = static_cast<std::size_t>(planned.width()) * planned.height();
-    m_target.resize(count * 3);
-    m_limit.resize(count);
-    m_transparentCost.assign(count, -1);
+    m_targets = std::make_unique_for_overwrite<Pixel::Target[]>(count);
     std::size_t pos = 0;
     for (int y = 0; y < planned.height(); ++y) {
         const std::uint8_t* want = planned.scanLine(y);
         const std::uint8_t* bgr = picture.scanLine(top + y) + static_cast<std::size_t>(left) * 3;
         const std::uint8_t* under = shown ? shown->scanLine(top + y) + left : nullptr;
+        const std::size_t screenPos = known ? static_cast<std::size_t>(top + y) * known->width + left : 0;
         for (int x = 0; x < planned.width(); ++x, ++pos, bgr += 3) {
-            m_target[pos * 3] = bgr[2];
-            m_target[pos * 3 + 1] = bgr[1];
-            m_target[pos * 3 + 2] = bgr[0];
-            const int shownDistance = under && under[x] < m_colourCount ? distance(bgr, under[x]) : -1;
+            int shownDistance, plannedDistance;
+            if (known) {
+                shownDistance = known->shown[screenPos + x];
+                plannedDistance = known->planned[screenPos + x];
+            } else {
+                shownDistance = under && under[x] < m_colourCount ? distance(bgr, under[x]) : -1;
+                plannedDistance = want[x] == transparent    ? shownDistance
+                                  : want[x] < m_colourCount ? distance(bgr, want[x])
+                                                            : -1;
+            }
             // The planned index always stays possible, so the limit is at least its own distance.
-            const int plannedDistance = want[x] == transparent    ? shownDistance
-                                        : want[x] < m_colourCount ? distance(bgr, want[x])
-                                                                  : -1;
-            m_limit[pos] = std::max(slack, plannedDistance);
-            if (shownDistance >= 0 && shownDistance <= m_limit[pos])
-                m_transparentCost[pos] = shownDistance;
+            const int limit = std::max(slack, plannedDistance);
+            m_targets[pos] = Pixel::Target{bgr[2], bgr[1], bgr[0], limit,
+                                           shownDistance >= 0 && shownDistance <= limit ? shownDistance : -1};
         }
     }
 }
@@ -60,52 +71,52 @@ constexpr int kLastCode = 4095;
 // How far up the table a new string's length is made known (see
 // CodeTable::height).
 constexpr int kHeightReach = 8;
+// Every cost, a squared RGB distance (at most 3 * 255^2), fits in this many
+// bits.
+constexpr int kCostBits = 18;
+constexpr int kWorstCost = (1 << kCostBits) - 1;
+static_assert(3 * 255 * 255 <= kWorstCost && (kHeightReach + 1) << kCostBits > 0);
 
 // The strings the codes stand for, as a tree: each code is its parent's
-// string followed by one index.
+// string followed by one index. A code's links sit together in one record:
+// the search for a string's next index reads them child after child.
 class CodeTable {
 public:
     explicit CodeTable(int clearCode) : m_clear(clearCode) { reset(); }
 
     void reset()
     {
-        for (int i = 0; i < m_clear; ++i) {
-            m_firstChild[i] = -1;
-            m_parent[i] = -1;
-            m_suffix[i] = static_cast<std::uint8_t>(i);
-            m_height[i] = 0;
-        }
+        for (int i = 0; i < m_clear; ++i)
+            m_codes[i] = Code{-1, -1, -1, 0, static_cast<std::uint8_t>(i)};
         m_next = m_clear + 2;
     }
     int next() const { return m_next; }
     void define(int parent, std::uint8_t suffix)
     {
         const int code = m_next++;
-        m_firstChild[code] = -1;
-        m_parent[code] = static_cast<std::int16_t>(parent);
-        m_suffix[code] = suffix;
-        m_nextSibling[code] = m_firstChild[parent];
-        m_firstChild[parent] = static_cast<std::int16_t>(code);
-        m_height[code] = 0;
+        m_codes[code] = Code{-1, m_codes[parent].firstChild, static_cast<std::int16_t>(parent), 0, suffix};
+        m_codes[parent].firstChild = static_cast<std::int16_t>(code);
         // Only the nearest ancestors learn of it: long strings would make
         // every definition walk their whole length.
-        for (int up = parent, height = 1; up >= 0 && height <= kHeightReach && m_height[up] < height;
-             up = m_parent[up], ++height)
-            m_height[up] = static_cast<std::int16_t>(height);
+        for (int up = parent, height = 1; up >= 0 && height <= kHeightReach && m_codes[up].height < height;
+             up = m_codes[up].parent, ++height)
+            m_codes[up].height = static_cast<std::int16_t>(height);
     }
     // How many indices the longest string that begins with this code's adds
     // to it, as far as kHeightReach.
-    int height(int code) const { return m_height[code]; }
-    int firstChild(int code) const { return m_firstChild[code]; }
-    int nextSibling(int code) const { return m_nextSibling[code]; }
-    int parent(int code) const { return m_parent[code]; }
-    std::uint8_t suffix(int code) const { return m_suffix[code]; }
+    int height(int code) const { return m_codes[code].height; }
+    int firstChild(int code) const { return m_codes[code].firstChild; }
+    int nextSibling(int code) const { return m_codes[code].nextSibling; }
+    std::uint8_t suffix(int code) const { return m_codes[code].suffix; }
 
 private:
+    struct Code {
+        std::int16_t firstChild, nextSibling, parent, height;
+        std::uint8_t suffix;
+    };
     int m_clear;
     int m_next = 0;
-    std::array<std::int16_t, kMaxCodes> m_firstChild{}, m_nextSibling{}, m_parent{}, m_height{};
-    std::array<std::uint8_t, kMaxCodes> m_suffix{};
+    std::array<Code, kMaxCodes> m_codes{};
 };
 
 // Codes of growing width, least significant bit first, as GIF packs them.
@@ -134,14 +145,20 @@ private:
     int m_count = 0;
 };
 
+// Exact compression: a pixel shows its own index only. The pixels it reads
+// are the ones the compressor writes back, with the same values.
 struct Exact {
+    struct Pixel {
+        int index;
+        int cost(int other) const { return other == index ? 0 : -1; }
+    };
     const std::vector<std::uint8_t>& pixels;
-    int cost(std::size_t pos, int index) const { return pixels[pos] == index ? 0 : -1; }
+    Pixel pixel(std::size_t pos) const { return Pixel{pixels[pos]}; }
 };
 
 struct Latitude {
     const PixelLatitude& latitude;
-    int cost(std::size_t pos, int index) const { return latitude.cost(pos, index); }
+    PixelLatitude::Pixel pixel(std::size_t pos) const { return latitude.pixel(pos); }
 };
 
 struct Match {
@@ -154,28 +171,31 @@ struct Match {
 // with the acceptable index whose strings reach farthest, of those the
 // closest to the picture. Following one string only keeps the search as
 // cheap as exact compression's; following every acceptable one finds
-// strings hardly longer.
+// strings hardly longer. The pixels the string covers become the indices it
+// stands for.
 template <typename Costs>
-Match longMatch(const CodeTable& table, const std::vector<std::uint8_t>& pixels, std::size_t pos, const Costs& costs)
+Match longMatch(const CodeTable& table, std::vector<std::uint8_t>& pixels, std::size_t pos, const Costs& costs)
 {
     Match at{pixels[pos], 1};
     const std::size_t left = pixels.size() - pos;
     while (static_cast<std::size_t>(at.length) < left) {
         const std::size_t next = pos + static_cast<std::size_t>(at.length);
-        int chosen = -1, chosenHeight = -1, chosenCost = 0;
+        const auto pixel = costs.pixel(next);
+        // Reach and closeness in one number, so that the choice takes no
+        // branch the processor would guess wrong; of equals the first met
+        // stays.
+        int chosen = -1, chosenRank = -1;
         for (int child = table.firstChild(at.code); child >= 0; child = table.nextSibling(child)) {
-            const int height = table.height(child);
-            if (height < chosenHeight)
-                continue;
-            const int cost = costs.cost(next, table.suffix(child));
-            if (cost < 0 || (height == chosenHeight && cost >= chosenCost))
-                continue;
-            chosen = child;
-            chosenHeight = height;
-            chosenCost = cost;
+            const int cost = pixel.cost(table.suffix(child));
+            const int rank = cost < 0 ? -1 : table.height(child) << kCostBits | (kWorstCost - cost);
+            if (rank > chosenRank) {
+                chosen = child;
+                chosenRank = rank;
+            }
         }
         if (chosen < 0)
             break;
+        pixels[next] = table.suffix(chosen);
         at = Match{chosen, at.length + 1};
     }
     return at;
@@ -192,10 +212,6 @@ std::vector<std::uint8_t> compressPixels(std::vector<std::uint8_t>& pixels, int 
     std::size_t pos = 0;
     while (pos < pixels.size()) {
         const Match match = longMatch(table, pixels, pos, costs);
-        // The pixels become what the code stands for.
-        int code = match.code;
-        for (std::size_t k = static_cast<std::size_t>(match.length); k-- > 0; code = table.parent(code))
-            pixels[pos + k] = table.suffix(code);
         packer.put(match.code, width);
         pos += static_cast<std::size_t>(match.length);
         // The decoder widens its codes once its next code no longer fits.
@@ -223,16 +239,17 @@ std::vector<std::uint8_t> compressLzw(Bitmap& indices, int codeSize, const Pixel
         throw std::invalid_argument("a GIF code size is 2 to 8 bits");
     if (indices.bitsPerPixel() != 8 || indices.isEmpty())
         throw std::invalid_argument("LZW compresses 8-bit indices");
-    std::vector<std::uint8_t> pixels;
-    pixels.reserve(static_cast<std::size_t>(indices.width()) * indices.height());
+    const std::size_t width = static_cast<std::size_t>(indices.width());
+    std::vector<std::uint8_t> pixels(width * indices.height());
+    std::uint8_t allBits = 0; // every bit any index sets
     for (int y = 0; y < indices.height(); ++y) {
         const std::uint8_t* row = indices.scanLine(y);
-        for (int x = 0; x < indices.width(); ++x) {
-            if (row[x] >> codeSize)
-                throw std::invalid_argument("an index does not fit the GIF code size");
-            pixels.push_back(row[x]);
-        }
+        for (std::size_t x = 0; x < width; ++x)
+            allBits |= row[x];
+        std::copy_n(row, width, pixels.begin() + static_cast<std::ptrdiff_t>(y * width));
     }
+    if (allBits >> codeSize)
+        throw std::invalid_argument("an index does not fit the GIF code size");
     std::vector<std::uint8_t> codes;
     if (latitude) {
         codes = compressPixels(pixels, codeSize, Latitude{*latitude});
@@ -242,8 +259,7 @@ std::vector<std::uint8_t> compressLzw(Bitmap& indices, int codeSize, const Pixel
             pos += static_cast<std::size_t>(indices.width());
         }
     } else {
-        const std::vector<std::uint8_t> planned = pixels;
-        codes = compressPixels(pixels, codeSize, Exact{planned});
+        codes = compressPixels(pixels, codeSize, Exact{pixels});
     }
     return codes;
 }

@@ -11,9 +11,19 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace framory {
+
+// The squared RGB distances from the picture, pixel by pixel over the whole
+// screen (row by row), of the colour on screen and of the frame's planned
+// colour there (for a pixel planned transparent, the one on screen), for a
+// caller that has measured them already.
+struct ScreenDistances {
+    int width = 0;
+    std::vector<int> shown, planned;
+};
 
 // What each pixel of a frame may show instead of its planned index. A pixel
 // may show an index whose colour lies within `slack` (squared RGB distance)
@@ -25,7 +35,9 @@ public:
     // `picture`: the 24-bit picture of the whole screen the frame stands
     // for; `shown`: the indices on the screen before the frame, or nullptr
     // for the first frame (nothing to show through, so no transparency);
-    // `colours`: the palette's colours, without the transparent index.
+    // `colours`: the palette's colours, without the transparent index;
+    // `known`: the distances, when measured already (every index on screen
+    // is then one of `colours`).
     PixelLatitude(const Bitmap& planned,
                   int left,
                   int top,
@@ -33,27 +45,54 @@ public:
                   const Bitmap* shown,
                   const std::vector<PaletteEntry>& colours,
                   int transparent,
-                  int slack);
+                  int slack,
+                  const ScreenDistances* known = nullptr);
 
-    // The squared RGB distance from the picture of the colour that `index`
-    // shows at the frame's pixel `pos` (row by row), or -1 when it may not
-    // stand there.
-    int cost(std::size_t pos, int index) const
-    {
-        if (index == m_transparent)
-            return m_transparentCost[pos];
-        if (index >= m_colourCount)
-            return -1;
-        const std::uint8_t* t = &m_target[pos * 3];
-        const int dr = t[0] - m_red[index], dg = t[1] - m_green[index], db = t[2] - m_blue[index];
-        const int d = dr * dr + dg * dg + db * db;
-        return d <= m_limit[pos] ? d : -1;
-    }
+    // What one pixel may show, read once for all the indices a string may
+    // go on with there.
+    class Pixel {
+    public:
+        // The squared RGB distance from the picture of the colour that
+        // `index` shows here, or -1 when it may not stand here.
+        int cost(int index) const
+        {
+            if (index == m_latitude.m_transparent)
+                return m_transparentCost;
+            const int dr = m_red - m_latitude.m_red[index], dg = m_green - m_latitude.m_green[index],
+                      db = m_blue - m_latitude.m_blue[index];
+            const int d = dr * dr + dg * dg + db * db;
+            return d <= m_limit ? d : -1;
+        }
+
+    private:
+        friend class PixelLatitude;
+        struct Target {
+            std::uint8_t red, green, blue;
+            int limit;           // the farthest the pixel's colour may lie
+            int transparentCost; // the colour on screen, or -1 where it may not stay
+        };
+        Pixel(const PixelLatitude& latitude, const Target& target)
+            : m_latitude(latitude),
+              m_red(target.red),
+              m_green(target.green),
+              m_blue(target.blue),
+              m_limit(target.limit),
+              m_transparentCost(target.transparentCost)
+        {
+        }
+        const PixelLatitude& m_latitude;
+        int m_red, m_green, m_blue, m_limit, m_transparentCost;
+    };
+
+    // The frame's pixel `pos` (row by row).
+    Pixel pixel(std::size_t pos) const { return Pixel(*this, m_targets[pos]); }
+    int cost(std::size_t pos, int index) const { return pixel(pos).cost(index); }
 
 private:
-    std::vector<std::uint8_t> m_target; // the picture's colour per pixel, red, green, blue
-    std::vector<int> m_limit;           // the farthest a pixel's colour may lie
-    std::vector<int> m_transparentCost; // the colour on screen, or -1 where it may not stay
+    // Each pixel's record in one place: the compressor reads them in order.
+    std::unique_ptr<Pixel::Target[]> m_targets;
+    // Indices past the palette's colours lie farther from every colour than
+    // any limit, so the distance alone turns them away.
     std::array<int, 256> m_red{}, m_green{}, m_blue{};
     int m_colourCount = 0;
     int m_transparent = -1;

@@ -507,12 +507,25 @@ Bitmap mapInRuns(NearestColour& nearest, const Bitmap& pic, const std::vector<Pa
         const int db = p[0] - chosen[index][0], dg = p[1] - chosen[index][1], dr = p[2] - chosen[index][2];
         return db * db + dg * dg + dr * dr;
     };
+    // The answers for the colours met last, in a table small enough to stay
+    // in the processor's nearest cache: a picture meets its colours again and
+    // again, and the nearest-colour memory behind is megabytes wide.
+    struct Recent {
+        std::uint32_t colour = UINT32_MAX; // none
+        int answer = 0;
+    };
+    constexpr std::uint32_t kRecentBits = 12;
+    std::vector<Recent> recent(std::size_t{1} << kRecentBits);
     for (int y = 0; y < pic.height(); ++y) {
         const std::uint8_t* p = pic.scanLine(y);
         std::uint8_t* o = out.scanLine(y);
         int run = -1;
         for (int x = 0; x < pic.width(); ++x, p += 3) {
-            const int best = nearest(p[2], p[1], p[0]);
+            const std::uint32_t colour = static_cast<std::uint32_t>(p[0]) | p[1] << 8 | p[2] << 16;
+            Recent& seen = recent[(colour * 2654435761u) >> (32 - kRecentBits)];
+            if (seen.colour != colour)
+                seen = Recent{colour, nearest(p[2], p[1], p[0])};
+            const int best = seen.answer;
             if (run < 0 || distance(p, run) > distance(p, best) + slack)
                 run = best;
             o[x] = static_cast<std::uint8_t>(run);

@@ -204,6 +204,10 @@ TEST(PictureGifAnimation, CompressedFramesDecodeToTheirPixels)
         EXPECT_EQ(rowsOf(frame.indices), pixels) << "exact compression changed the pixels";
         EXPECT_EQ(decodedIndices(dir + "/exact.gif", c.codeSize, frame), pixels);
     }
+    // An index past the code size, even the last one of a frame, is refused.
+    Bitmap tooWide(5, 3, 8);
+    tooWide.scanLine(2)[4] = 4;
+    EXPECT_THROW(compressLzw(tooWide, 2), std::invalid_argument);
 }
 
 // With latitude the compressor may change pixels, and the decoder must find
@@ -257,6 +261,33 @@ TEST(PictureGifAnimation, CompressionWithLatitudeKeepsEveryPixelCloseToItsPictur
         frame.lzw = compressLzw(frame.indices, 8, &latitude);
         const std::vector<std::uint8_t> written = rowsOf(frame.indices);
         ASSERT_EQ(decodedIndices(dir + "/latitude.gif", 8, frame), written);
+        if (onScreen) {
+            // The distances measured before over the whole screen (as the
+            // animation's keeping of shown colours does) give a frame placed
+            // inside it, transparent where it shows the screen's entry, the
+            // same latitude as measured here.
+            const int left = 7, top = 5;
+            Bitmap crop(w - 20, h - 10, 8);
+            for (int y = 0; y < crop.height(); ++y)
+                for (int x = 0; x < crop.width(); ++x) {
+                    const std::uint8_t own = planned.scanLine(top + y)[left + x];
+                    crop.scanLine(y)[x] =
+                        own == shown.scanLine(top + y)[left + x] ? static_cast<std::uint8_t>(transparent) : own;
+                }
+            ScreenDistances known;
+            known.width = w;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const std::uint8_t* bgr = picture.scanLine(y) + x * 3;
+                    known.shown.push_back(distance(bgr, colours[shown.scanLine(y)[x]]));
+                    known.planned.push_back(distance(bgr, colours[planned.scanLine(y)[x]]));
+                }
+            Bitmap measuredHere = crop, measuredBefore = crop;
+            const PixelLatitude here(crop, left, top, picture, under, colours, transparent, slack);
+            const PixelLatitude before(crop, left, top, picture, under, colours, transparent, slack, &known);
+            EXPECT_EQ(compressLzw(measuredBefore, 8, &before), compressLzw(measuredHere, 8, &here));
+            EXPECT_EQ(rowsOf(measuredBefore), rowsOf(measuredHere));
+        }
         int changed = 0, far = 0;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
