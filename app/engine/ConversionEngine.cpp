@@ -45,11 +45,7 @@ QString ReasonNamingTheFile(const QString& file, const QString& reason)
 
 int DigitsOf(std::int32_t n) { return int(QString::number(n).size()); }
 
-// A run that reads forward decodes with three frame threads more than the
-// processors: while the run takes a picture, the decoder's threads still
-// have frames to work on (at 10 pictures a second from 1080p H.264, a
-// tenth less time). A run that seeks for every picture keeps the libraries'
-// choice: more threads would only decode more frames past each picture. The
+// The run's decoder threads (RunDecoderThreads) for as long as it runs; the
 // reader's own choice comes back at its next seek after the run.
 class ForwardReadingThreads {
 public:
@@ -738,8 +734,13 @@ bool SeeksForEveryPicture(const ConversionSettings& s)
 
 int RunDecoderThreads(const ConversionSettings& s)
 {
-    // Scenes decode every frame and do little with most of them (a
-    // signature): the libraries' own choice of threads keeps the decoder as
+    // A run that reads forward decodes with three frame threads more than
+    // the processors: while the run takes a picture, the decoder's threads
+    // still have frames to work on (at 10 pictures a second from 1080p
+    // H.264, a tenth less time). A run that seeks for every picture keeps
+    // the libraries' choice: more threads would only decode more frames past
+    // each picture. Scenes decode every frame and do little with most of
+    // them (a signature): the libraries' own choice keeps the decoder as
     // busy.
     const bool forward =
         s.picturesAt == PicturesAt::Interval ? !SeeksForEveryPicture(s) : s.picturesAt == PicturesAt::KeyFrames;

@@ -309,21 +309,19 @@ void TYccRecipe::MakeRows(const std::uint8_t* const planes[3],
     const int cw = (width + 1) / 2;
     const int firstChroma = firstRow / 2, chromaRows = (rows + 1) / 2;
     if (Bt601) {
-        if (Depth > 8) {
-            MapRows<std::uint16_t>(planes[0], strides[0], width, firstRow, rows, LumaMap, maxValue, band.y,
-                                   band.yStride);
-            MapRows<std::uint16_t>(planes[1], strides[1], cw, firstChroma, chromaRows, ChromaMap, maxValue, band.cb,
-                                   band.chromaStride);
-            MapRows<std::uint16_t>(planes[2], strides[2], cw, firstChroma, chromaRows, ChromaMap, maxValue, band.cr,
-                                   band.chromaStride);
-        } else {
-            MapRows<std::uint8_t>(planes[0], strides[0], width, firstRow, rows, LumaMap, maxValue, band.y,
-                                  band.yStride);
-            MapRows<std::uint8_t>(planes[1], strides[1], cw, firstChroma, chromaRows, ChromaMap, maxValue, band.cb,
-                                  band.chromaStride);
-            MapRows<std::uint8_t>(planes[2], strides[2], cw, firstChroma, chromaRows, ChromaMap, maxValue, band.cr,
-                                  band.chromaStride);
-        }
+        // Each plane through its own map.
+        const auto mapPlanes = [&](auto sample) {
+            using Sample = decltype(sample);
+            MapRows<Sample>(planes[0], strides[0], width, firstRow, rows, LumaMap, maxValue, band.y, band.yStride);
+            MapRows<Sample>(planes[1], strides[1], cw, firstChroma, chromaRows, ChromaMap, maxValue, band.cb,
+                            band.chromaStride);
+            MapRows<Sample>(planes[2], strides[2], cw, firstChroma, chromaRows, ChromaMap, maxValue, band.cr,
+                            band.chromaStride);
+        };
+        if (Depth > 8)
+            mapPlanes(std::uint16_t{});
+        else
+            mapPlanes(std::uint8_t{});
         return;
     }
     // Another matrix: chroma is re-weighed where it is stored, and each luma
@@ -331,27 +329,26 @@ void TYccRecipe::MakeRows(const std::uint8_t* const planes[3],
     // RGB way's converter takes that chroma sample for it).
     std::vector<std::int32_t> correction(static_cast<std::size_t>(cw) * 2);
     const TChromaPair* pairs = Depth == 8 ? Chroma->Pairs.data() : nullptr;
-    std::vector<float> sums(pairs ? 0 : static_cast<std::size_t>(cw) * 3);
-    float* const cbSum = sums.data();
-    float* const crSum = cbSum + (pairs ? 0 : cw);
-    float* const ySum = crSum + (pairs ? 0 : cw);
+    std::vector<float> sums(pairs ? 0 : static_cast<std::size_t>(cw) * 3); // Cb, Cr and luma sums of a row
     for (int c = 0; c < chromaRows; ++c) {
         const int cy = firstChroma + c;
         const std::uint8_t* cbRow = planes[1] + static_cast<std::ptrdiff_t>(strides[1]) * cy;
         const std::uint8_t* crRow = planes[2] + static_cast<std::ptrdiff_t>(strides[2]) * cy;
         std::uint8_t* cbOut = band.cb + band.chromaStride * c;
         std::uint8_t* crOut = band.cr + band.chromaStride * c;
-        const auto put = [&](int cx, const TChromaPair& pair) {
-            cbOut[cx] = pair.Cb;
-            crOut[cx] = pair.Cr;
-            correction[2 * cx] = correction[2 * cx + 1] = pair.LumaCorrection;
-        };
         if (pairs) {
-            for (int cx = 0; cx < cw; ++cx)
-                put(cx, pairs[std::size_t{cbRow[cx]} << 8 | crRow[cx]]);
+            for (int cx = 0; cx < cw; ++cx) {
+                const TChromaPair& pair = pairs[std::size_t{cbRow[cx]} << 8 | crRow[cx]];
+                cbOut[cx] = pair.Cb;
+                crOut[cx] = pair.Cr;
+                correction[2 * cx] = correction[2 * cx + 1] = pair.LumaCorrection;
+            }
         } else { // more than 8 bits: each pair's shares added, then rounded in vectors
             const auto* cb = reinterpret_cast<const std::uint16_t*>(cbRow);
             const auto* cr = reinterpret_cast<const std::uint16_t*>(crRow);
+            float* const cbSum = sums.data();
+            float* const crSum = cbSum + cw;
+            float* const ySum = crSum + cw;
             for (int cx = 0; cx < cw; ++cx) {
                 const TChromaShare& a = Chroma->FromCb[std::min<int>(cb[cx], maxValue)];
                 const TChromaShare& b = Chroma->FromCr[std::min<int>(cr[cx], maxValue)];
